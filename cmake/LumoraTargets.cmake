@@ -1,0 +1,33 @@
+# Warnings for the project's own code.
+function(lumora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# One library per subsystem folder: every .cpp below the folder. Qt adapters of a Qt-free
+# subsystem live under qt/ and form the folder's own <name>_qt library; QT marks a Qt folder.
+function(lumora_subsystem_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPENDS;QT_DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/qt/")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    lumora_warnings(${name})
+    if(ARG_QT)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+
+  file(GLOB_RECURSE qt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.h)
+  if(qt_sources)
+    add_library(${name}_qt STATIC ${qt_sources})
+    set_target_properties(${name}_qt PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name}_qt PUBLIC ${name} ${ARG_QT_DEPENDS})
+    lumora_warnings(${name}_qt)
+  endif()
+endfunction()

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "foundation/LogHelper.h"
+
+// std::optional as JSON: null when empty.
+namespace nlohmann {
+template <typename T>
+struct adl_serializer<std::optional<T>> {
+    template <typename Json>
+    static void to_json(Json& json, const std::optional<T>& value) {
+        if (value) {
+            json = *value;
+        } else {
+            json = nullptr;
+        }
+    }
+    template <typename Json>
+    static void from_json(const Json& json, std::optional<T>& value) {
+        if (json.is_null()) {
+            value.reset();
+        } else {
+            value = json.template get<T>();
+        }
+    }
+};
+}  // namespace nlohmann
+
+namespace lumora::json {
+
+// Records keep their keys in declaration order.
+using Json = nlohmann::ordered_json;
+
+// Reads one field: a missing key or a null leaves the field's default, and so does a value of
+// the wrong type, with a log line. The record always loads.
+template <typename T>
+void ReadField(const Json& json, const char* key, T& field) {
+    if (!json.is_object()) return;
+    const auto found = json.find(key);
+    if (found == json.end() || found->is_null()) return;
+    try {
+        T value = found->template get<T>();
+        field = std::move(value);
+    } catch (const nlohmann::json::exception& error) {
+        LogHelper::LogMessage(std::string("JSON field \"") + key + "\" ignored: " + error.what());
+    }
+}
+
+template <typename T>
+void WriteField(Json& json, const char* key, const T& field) {
+    json[key] = field;
+}
+
+// Parses text; malformed text gives std::nullopt and a log line naming what was read.
+std::optional<Json> Parse(const std::string& text, const std::string& what);
+
+}  // namespace lumora::json
+
+#define LUM_JSON_WRITE_FIELD(field) ::lumora::json::WriteField(json, #field, record.field);
+#define LUM_JSON_READ_FIELD(field) ::lumora::json::ReadField(json, #field, record.field);
+
+// Maps a plain record to JSON: member names are the keys, written in the order given here
+// (declaration order), nulls included; reading tolerates missing, null and wrong-typed values.
+#define LUM_JSON_RECORD(Type, ...)                                                            \
+    inline void to_json(::lumora::json::Json& json, const Type& record) {                     \
+        json = ::lumora::json::Json::object();                                                \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUM_JSON_WRITE_FIELD, __VA_ARGS__))          \
+    }                                                                                         \
+    inline void from_json(const ::lumora::json::Json& json, Type& record) {                   \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(LUM_JSON_READ_FIELD, __VA_ARGS__))           \
+    }

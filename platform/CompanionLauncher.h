@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Task.h"
+
+namespace lumora::platform {
+
+// Starts the companion process `lumora-companion GROUP_ID`. Only the start is waited for; the
+// companion reads its parameters from the shared settings store and leaves its results there
+// or in files.
+class CompanionLauncher {
+public:
+    // LUMORA_COMPANION, else lumora-companion beside the running executable.
+    static std::filesystem::path CompanionPath();
+    // Whether the companion is installed and can be started.
+    static bool IsAvailable();
+    // Blocking: starts the process. False, with a diagnostic line, when it could not be started.
+    static bool Launch(const std::string& groupId);
+    // Starts the process from the pool and resumes on the dispatcher.
+    static Task<bool> LaunchAsync(std::string groupId);
+};
+
+}  // namespace lumora::platform

@@ -1,0 +1,57 @@
+#include "platform/DispatcherTimer.h"
+
+#include <optional>
+
+namespace lumora::platform {
+
+namespace {
+// A zero interval would tick without letting time pass.
+constexpr Duration kShortestInterval = std::chrono::milliseconds{1};
+}
+
+struct DispatcherTimer::State {
+    Duration interval{0};
+    std::optional<Dispatcher::ScheduleId> scheduled;
+};
+
+DispatcherTimer::DispatcherTimer(Dispatcher& dispatcher)
+    : dispatcher_(dispatcher), state_(std::make_shared<State>()) {}
+
+DispatcherTimer::~DispatcherTimer() { Stop(); }
+
+Duration DispatcherTimer::Interval() const { return state_->interval; }
+
+void DispatcherTimer::SetInterval(Duration interval) {
+    state_->interval = interval;
+    if (IsEnabled()) Start();
+}
+
+void DispatcherTimer::Start() {
+    Stop();
+    ScheduleNext(dispatcher_.GetClock().SteadyNow() + std::max(state_->interval, kShortestInterval));
+}
+
+void DispatcherTimer::Stop() {
+    if (state_->scheduled) {
+        dispatcher_.CancelScheduled(*state_->scheduled);
+        state_->scheduled.reset();
+    }
+}
+
+bool DispatcherTimer::IsEnabled() const { return state_->scheduled.has_value(); }
+
+void DispatcherTimer::ScheduleNext(SteadyTime due) {
+    std::weak_ptr<State> weak = state_;
+    state_->scheduled = dispatcher_.ScheduleAt(due, [this, weak] {
+        const auto state = weak.lock();
+        if (!state) return;
+        state->scheduled.reset();
+        ScheduleNext(dispatcher_.GetClock().SteadyNow() + std::max(state->interval, kShortestInterval));
+        if (Tick) {
+            auto tick = Tick;
+            tick();
+        }
+    });
+}
+
+}  // namespace lumora::platform

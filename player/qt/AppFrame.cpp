@@ -1,0 +1,21 @@
+#include "player/qt/AppFrame.h"
+
+#include "foundation/LumConstants.h"
+
+namespace lumora {
+
+AppFrame::AppFrame(QWidget* parent) : QStackedWidget(parent) {
+    setWindowTitle(LumConstants::APP_NAME);
+    setStyleSheet("background-color: black;");
+}
+
+void AppFrame::Navigate(QWidget* page) {
+    QWidget* previous = currentWidget();
+    setCurrentIndex(addWidget(page));
+    if (previous != nullptr) {
+        removeWidget(previous);
+        previous->deleteLater();
+    }
+}
+
+}  // namespace lumora

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "companion/CompanionActions.h"
+#include "platform/CompanionLauncher.h"
+#include "support/TempFolder.h"
+
+namespace lumora::companion {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CompanionActionsTest, GroupsWithoutAnActionFailAndUnknownGroupsAreRefused) {
+    const CompanionActions actions;
+    EXPECT_EQ(actions.Run("GroupActionWordViewer"), ActionResult::NotAvailable);
+    EXPECT_EQ(actions.Run("GroupActionRestart"), ActionResult::NotAvailable);
+    EXPECT_EQ(actions.Run("NoSuchGroup"), ActionResult::UnknownGroup);
+}
+
+TEST(CompanionLauncherTest, StartsTheConfiguredCompanionWithTheGroupId) {
+    testing::TempFolder folder;
+    const auto script = folder.Path() / "companion.sh";
+    const auto received = folder.Path() / "received.txt";
+    std::ofstream(script) << "#!/bin/sh\necho \"$1\" > '" << received.string() << ".tmp' && mv '" << received.string()
+                          << ".tmp' '" << received.string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ::setenv("LUMORA_COMPANION", script.c_str(), 1);
+
+    EXPECT_TRUE(platform::CompanionLauncher::IsAvailable());
+    EXPECT_TRUE(platform::CompanionLauncher::Launch("GroupActionIfOfficeInstalled"));
+    for (int i = 0; i < 200 && !std::filesystem::exists(received); ++i) std::this_thread::sleep_for(10ms);
+    std::string group;
+    std::ifstream(received) >> group;
+    EXPECT_EQ(group, "GroupActionIfOfficeInstalled");
+
+    ::setenv("LUMORA_COMPANION", (folder.Path() / "missing").c_str(), 1);
+    EXPECT_FALSE(platform::CompanionLauncher::IsAvailable());
+    EXPECT_FALSE(platform::CompanionLauncher::Launch("GroupActionRestart"));
+    ::unsetenv("LUMORA_COMPANION");
+}
+
+TEST(CompanionProcessTest, AnswersAnActionNotBuiltWithAFailureExitCode) {
+    const std::string companion = LUMORA_TEST_COMPANION;
+    testing::TempFolder home;
+    const std::string prefix = "LUMORA_HOME='" + home.Path().string() + "' '" + companion + "' ";
+    EXPECT_EQ(WEXITSTATUS(std::system((prefix + "GroupActionAltTab 2>/dev/null").c_str())),
+              static_cast<int>(ActionResult::NotAvailable));
+    EXPECT_EQ(WEXITSTATUS(std::system((prefix + "Bogus 2>/dev/null").c_str())),
+              static_cast<int>(ActionResult::UnknownGroup));
+}
+
+}  // namespace
+}  // namespace lumora::companion

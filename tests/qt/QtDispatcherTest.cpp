@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DispatcherTimer.h"
+#include "platform/Task.h"
+#include "platform/qt/QtDispatcher.h"
+#include "player/qt/AppFrame.h"
+
+namespace lumora::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+class QtDispatcherTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char name[8] = "lumora";
+    char* argv[1] = {name};
+    QApplication application{argc, argv};
+    QtDispatcher dispatcher;
+    ScopedCurrentDispatcher current{dispatcher};
+};
+
+TEST_F(QtDispatcherTest, TimersNeverFireEarlyAndPoolJobsResumeOnTheUiThread) {
+    std::vector<std::string> trace;
+    const auto start = dispatcher.GetClock().SteadyNow();
+    std::vector<Duration> ticks;
+    DispatcherTimer timer(dispatcher);
+    timer.SetInterval(40ms);
+    timer.Tick = [&] {
+        ticks.push_back(dispatcher.GetClock().SteadyNow() - start);
+        if (ticks.size() == 3) timer.Stop();
+    };
+    timer.Start();
+
+    const auto uiThread = std::this_thread::get_id();
+    bool resumedOnUi = false;
+    auto work = [&]() -> Task<void> {
+        const int value = co_await RunOnPool([] { return 5; });
+        resumedOnUi = std::this_thread::get_id() == uiThread && value == 5;
+        co_await Delay(10ms);
+        trace.push_back("after delay");
+    };
+    Task<void> task = work();
+    dispatcher.Post([&] { trace.push_back("posted"); });
+
+    QTimer::singleShot(2000, &application, &QApplication::quit);
+    dispatcher.ScheduleAt(start + 200ms, [] { QApplication::quit(); });
+    QApplication::exec();
+
+    ASSERT_EQ(ticks.size(), 3u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_GE(ticks[i], 40ms * static_cast<int>(i + 1));
+    EXPECT_TRUE(task.IsCompleted());
+    EXPECT_TRUE(resumedOnUi);
+    EXPECT_EQ(trace.front(), "posted");
+    EXPECT_EQ(trace.back(), "after delay");
+}
+
+TEST_F(QtDispatcherTest, FrameShowsOnePageAtATime) {
+    AppFrame frame;
+    auto* first = new QLabel("first");
+    frame.Navigate(first);
+    auto* second = new QLabel("second");
+    frame.Navigate(second);
+    EXPECT_EQ(frame.currentWidget(), second);
+    EXPECT_EQ(frame.count(), 1);
+}
+
+}  // namespace
+}  // namespace lumora::platform

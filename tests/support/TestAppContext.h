@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/AppContext.h"
+#include "support/TempFolder.h"
+
+namespace lumora::testing {
+
+// A process context below a fresh temporary root, installed for the object's lifetime.
+class TestAppContext {
+public:
+    explicit TestAppContext(std::map<std::string, std::string> configuration = {});
+    ~TestAppContext();
+    TestAppContext(const TestAppContext&) = delete;
+    TestAppContext& operator=(const TestAppContext&) = delete;
+
+    platform::AppContext& Context() { return *context_; }
+    const std::filesystem::path& Root() const { return root_.Path(); }
+
+private:
+    TempFolder root_;
+    std::shared_ptr<platform::AppContext> context_;
+};
+
+}  // namespace lumora::testing
