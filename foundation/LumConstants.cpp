@@ -1,0 +1,47 @@
+#include "foundation/LumConstants.h"
+
+#include <mutex>
+
+#include "platform/AppContext.h"
+
+namespace lumora {
+
+namespace {
+
+std::string ConfigurationValue(const std::string& name) {
+    if (!platform::AppContext::HasCurrent()) return {};
+    return platform::AppContext::Current().Config().Value(name);
+}
+
+std::mutex queueNameMutex;
+std::string queueName;
+
+}  // namespace
+
+std::string LumConstants::DUMMY_AUTH_TOKEN() { return ConfigurationValue("DUMMY_AUTH_TOKEN"); }
+std::string LumConstants::ENCRYPTION_PWD() { return ConfigurationValue("ENCRYPTION_PWD"); }
+std::string LumConstants::ENCRYPTION_SALT() { return ConfigurationValue("ENCRYPTION_SALT"); }
+std::string LumConstants::RJ45_PANEL_PASSWORD() { return ConfigurationValue("RJ45_PANEL_PASSWORD"); }
+std::string LumConstants::RABBIT_SERVER_PASSWORD() { return ConfigurationValue("RABBIT_SERVER_PASSWORD"); }
+std::string LumConstants::TWITTER_API_URI() { return ConfigurationValue("TWITTER_API_URI"); }
+std::string LumConstants::WEATHER_API_URL() { return ConfigurationValue("WEATHER_API_URL"); }
+std::string LumConstants::WEATHER_API_KEY() { return ConfigurationValue("WEATHER_API_KEY"); }
+std::string LumConstants::WEATHER_ICON_URL() { return ConfigurationValue("WEATHER_ICON_URL"); }
+
+std::string LumConstants::FACEBOOK_FEED_URL() {
+    return ConfigurationValue("GRAPH_API_URI") +
+           "/{0}/feed?fields=name,id,full_picture,message,story,created_time,link,picture,caption,username,"
+           "thumbnail,title,icon&limit={1}&access_token={2}";
+}
+
+std::string LumConstants::RABBIT_QUEUE_NAME() {
+    std::lock_guard lock(queueNameMutex);
+    return queueName;
+}
+
+void LumConstants::SetRABBIT_QUEUE_NAME(std::string name) {
+    std::lock_guard lock(queueNameMutex);
+    queueName = std::move(name);
+}
+
+}  // namespace lumora
