@@ -27,6 +27,11 @@ AppContext& AppContext::Current() {
     return *currentContext;
 }
 
+std::shared_ptr<AppContext> AppContext::CurrentShared() {
+    std::lock_guard lock(contextMutex);
+    return currentContext;
+}
+
 bool AppContext::HasCurrent() {
     std::lock_guard lock(contextMutex);
     return currentContext != nullptr;

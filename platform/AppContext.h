@@ -21,6 +21,8 @@ public:
     static std::shared_ptr<AppContext> FromEnvironment();
 
     static AppContext& Current();
+    // For work that may outlive a test's context: keeps the context alive; null when none.
+    static std::shared_ptr<AppContext> CurrentShared();
     static bool HasCurrent();
     static void Install(std::shared_ptr<AppContext> context);
 

@@ -55,7 +55,8 @@ bool CompanionLauncher::Launch(const std::string& groupId) {
 }
 
 Task<bool> CompanionLauncher::LaunchAsync(std::string groupId) {
-    co_return co_await RunOnPool([groupId = std::move(groupId)] { return Launch(groupId); });
+    auto launch = [&groupId] { return Launch(groupId); };
+    co_return co_await RunOnPool(launch);
 }
 
 }  // namespace lumora::platform

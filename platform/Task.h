@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -149,55 +150,66 @@ inline DelayAwaiter Delay(Duration delay) { return {Dispatcher::Current(), delay
 inline DelayAwaiter Delay(Dispatcher& dispatcher, Duration delay) { return {dispatcher, delay}; }
 
 // co_await RunOnPool(job): runs the blocking job on the pool, resumes on the dispatcher with
-// its result (or its failure).
+// its result (or its failure). The job must be a named local that lives until the await ends:
+// GCC 12 destroys a lambda temporary of a co_await expression twice. For the same reason the
+// awaiter keeps its state on the heap and has a trivial destructor.
 template <typename Job>
 class PoolAwaiter {
 public:
     using Result = std::invoke_result_t<Job&>;
 
-    PoolAwaiter(Job job, ThreadPool& pool, Dispatcher& dispatcher)
-        : job_(std::move(job)), pool_(pool), dispatcher_(dispatcher) {}
+    PoolAwaiter(Job& job, ThreadPool& pool, Dispatcher& dispatcher)
+        : state_(new State{&job, {}, {}}), pool_(&pool), dispatcher_(&dispatcher) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
-        dispatcher_.BeginExternalWork();
-        pool_.Submit([this, handle] {
+        State* state = state_;
+        Dispatcher* dispatcher = dispatcher_;
+        dispatcher->BeginExternalWork();
+        pool_->Submit([state, dispatcher, handle] {
             try {
                 if constexpr (std::is_void_v<Result>) {
-                    job_();
+                    (*state->job)();
                 } else {
-                    result_.emplace(job_());
+                    state->result.emplace((*state->job)());
                 }
             } catch (...) {
-                error_ = std::current_exception();
+                state->error = std::current_exception();
             }
-            Dispatcher& dispatcher = dispatcher_;
-            dispatcher.Post([handle] { handle.resume(); });
-            dispatcher.EndExternalWork();
+            dispatcher->Post([handle] { handle.resume(); });
+            dispatcher->EndExternalWork();
         });
     }
     Result await_resume() {
-        if (error_) std::rethrow_exception(error_);
-        if constexpr (!std::is_void_v<Result>) return std::move(*result_);
+        const std::unique_ptr<State> state(state_);
+        if (state->error) std::rethrow_exception(state->error);
+        if constexpr (!std::is_void_v<Result>) return std::move(*state->result);
     }
 
 private:
     using Stored = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
-    Job job_;
-    ThreadPool& pool_;
-    Dispatcher& dispatcher_;
-    std::optional<Stored> result_;
-    std::exception_ptr error_;
+    struct State {
+        Job* job;
+        std::optional<Stored> result;
+        std::exception_ptr error;
+    };
+    State* state_;
+    ThreadPool* pool_;
+    Dispatcher* dispatcher_;
 };
 
 template <typename Job>
-PoolAwaiter<std::decay_t<Job>> RunOnPool(Job&& job) {
-    return {std::forward<Job>(job), ThreadPool::Shared(), Dispatcher::Current()};
+PoolAwaiter<std::remove_reference_t<Job>> RunOnPool(Job&& job, ThreadPool& pool, Dispatcher& dispatcher) {
+    static_assert(std::is_lvalue_reference_v<Job>,
+                  "RunOnPool takes a named job: GCC 12 destroys a lambda temporary of a co_await twice");
+    return {job, pool, dispatcher};
 }
 
 template <typename Job>
-PoolAwaiter<std::decay_t<Job>> RunOnPool(Job&& job, ThreadPool& pool, Dispatcher& dispatcher) {
-    return {std::forward<Job>(job), pool, dispatcher};
+PoolAwaiter<std::remove_reference_t<Job>> RunOnPool(Job&& job) {
+    static_assert(std::is_lvalue_reference_v<Job>,
+                  "RunOnPool takes a named job: GCC 12 destroys a lambda temporary of a co_await twice");
+    return {job, ThreadPool::Shared(), Dispatcher::Current()};
 }
 
 // co_await ResumeOnDispatcher(): continues as posted work on the dispatcher.

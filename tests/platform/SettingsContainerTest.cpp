@@ -130,6 +130,7 @@ TEST_F(SettingsContainerTest, ConcurrentCompositeChangesOfTwoProcessesAllSurvive
 // A writer killed at a random moment leaves a store that opens with every committed value.
 TEST_F(SettingsContainerTest, StoreKilledMidWriteKeepsEveryCommittedValue) {
     for (int round = 0; round < 5; ++round) {
+        std::filesystem::remove_all(File().parent_path());
         int committed[2];
         ASSERT_EQ(::pipe(committed), 0);
         const pid_t pid = ::fork();
@@ -156,9 +157,11 @@ TEST_F(SettingsContainerTest, StoreKilledMidWriteKeepsEveryCommittedValue) {
         ::close(committed[0]);
 
         SettingsContainer store(File());
-        const std::int32_t flat = ToInt32(store.Get("flat"));
         const auto composite = store.GetComposite("EditableSetting");
-        const std::int32_t counter = composite.contains("counter") ? std::get<std::int32_t>(composite.at("counter")) : -1;
+        const std::int32_t counter =
+            composite.contains("counter") ? std::get<std::int32_t>(composite.at("counter")) : -1;
+        const OptionalSetting flatValue = store.Get("flat");
+        const std::int32_t flat = flatValue ? ToInt32(flatValue) : -1;
         EXPECT_GE(flat, lastCommitted);
         EXPECT_GE(counter, lastCommitted);
         EXPECT_LE(flat, counter);

@@ -45,13 +45,12 @@ TEST_F(TaskTest, PoolJobRunsOffTheUiThreadAndResumesOnIt) {
     std::thread::id jobThread;
     std::thread::id resumedThread;
     auto work = [&]() -> Task<std::string> {
-        std::string result = co_await RunOnPool(
-            [&] {
-                jobThread = std::this_thread::get_id();
-                std::this_thread::sleep_for(20ms);
-                return std::string("read");
-            },
-            pool, dispatcher);
+        auto read = [&] {
+            jobThread = std::this_thread::get_id();
+            std::this_thread::sleep_for(20ms);
+            return std::string("read");
+        };
+        std::string result = co_await RunOnPool(read, pool, dispatcher);
         resumedThread = std::this_thread::get_id();
         co_return result;
     };
@@ -67,7 +66,8 @@ TEST_F(TaskTest, PoolJobRunsOffTheUiThreadAndResumesOnIt) {
 TEST_F(TaskTest, FailureOfAPoolJobReachesTheAwaitingTask) {
     auto outer = [&]() -> Task<std::string> {
         auto inner = [&]() -> Task<void> {
-            co_await RunOnPool([] { throw std::runtime_error("disk gone"); }, pool, dispatcher);
+            auto fail = [] { throw std::runtime_error("disk gone"); };
+            co_await RunOnPool(fail, pool, dispatcher);
         };
         try {
             co_await inner();
@@ -80,6 +80,19 @@ TEST_F(TaskTest, FailureOfAPoolJobReachesTheAwaitingTask) {
     dispatcher.RunUntilIdle();
     ASSERT_TRUE(task.IsCompleted());
     EXPECT_EQ(task.Result(), "disk gone");
+}
+
+TEST_F(TaskTest, PoolJobCapturesAreDestroyedOnce) {
+    auto owner = std::make_shared<int>(1);
+    auto work = [&]() -> Task<long> {
+        auto job = [owner] { return owner.use_count(); };
+        co_return co_await RunOnPool(job, pool, dispatcher);
+    };
+    Task<long> task = work();
+    dispatcher.RunUntilIdle();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_EQ(task.Result(), 2);
+    EXPECT_EQ(owner.use_count(), 1);
 }
 
 TEST_F(TaskTest, DroppedTaskRunsToItsEndAndItsFailureReachesTheUnhandledHandler) {

@@ -42,7 +42,8 @@ TEST_F(QtDispatcherTest, TimersNeverFireEarlyAndPoolJobsResumeOnTheUiThread) {
     const auto uiThread = std::this_thread::get_id();
     bool resumedOnUi = false;
     auto work = [&]() -> Task<void> {
-        const int value = co_await RunOnPool([] { return 5; });
+        auto five = [] { return 5; };
+        const int value = co_await RunOnPool(five);
         resumedOnUi = std::this_thread::get_id() == uiThread && value == 5;
         co_await Delay(10ms);
         trace.push_back("after delay");

@@ -1,5 +1,7 @@
 #include "support/TestAppContext.h"
 
+#include "foundation/LogHelper.h"
+
 namespace lumora::testing {
 
 TestAppContext::TestAppContext(std::map<std::string, std::string> configuration) {
@@ -8,6 +10,9 @@ TestAppContext::TestAppContext(std::map<std::string, std::string> configuration)
     platform::AppContext::Install(context_);
 }
 
-TestAppContext::~TestAppContext() { platform::AppContext::Install(nullptr); }
+TestAppContext::~TestAppContext() {
+    LogHelper::WaitUntilIdle();
+    platform::AppContext::Install(nullptr);
+}
 
 }  // namespace lumora::testing

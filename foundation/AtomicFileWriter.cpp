@@ -1,0 +1,66 @@
+#include "foundation/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace lumora {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+
+void WriteAll(int descriptor, std::string_view content, const std::string& what) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(descriptor, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(what);
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The rename is durable only once the folder's entry is on the disk.
+void SyncFolder(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string what = "writing " + file.string();
+    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) ThrowErrno(what);
+    try {
+        struct stat existing {};
+        const mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+        if (::fchmod(descriptor, mode) != 0) ThrowErrno(what);
+        WriteAll(descriptor, content, what);
+        if (::fsync(descriptor) != 0) ThrowErrno(what);
+        const int closed = ::close(descriptor);
+        descriptor = -1;
+        if (closed != 0) ThrowErrno(what);
+    } catch (...) {
+        if (descriptor >= 0) ::close(descriptor);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw std::system_error(error, std::generic_category(), what);
+    }
+    SyncFolder(folder);
+}
+
+}  // namespace lumora

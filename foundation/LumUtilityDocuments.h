@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Task.h"
+
+namespace lumora::LumUtility {
+
+// Settings keys of the document hand-over to the companion process.
+inline constexpr const char* FILE_PATH_WORD_KEY = "filePathWord";
+inline constexpr const char* FOLDER_PATH_WORD_KEY = "folderPathWord";
+inline constexpr const char* FILE_PATH_PPT_KEY = "filePathPpt";
+inline constexpr const char* FOLDER_PATH_PPT_KEY = "folderPathPpt";
+
+// What the companion process is given to turn a document into page images.
+struct DocumentHandOver {
+    std::string GroupId;
+    std::string FilePathKey;
+    std::string FilePath;
+    std::string FolderPathKey;
+    std::string FolderPath;
+};
+
+// The source copy contentID + "_o" in contentFolder, and the image folder contentID + "_doc"
+// (Word, for the extensions exactly "doc" and "docx") or contentID + "_ppt" (PowerPoint, any other
+// extension). None when contentID is not a plain file name.
+std::optional<DocumentHandOver> PlanDocumentHandOver(std::string_view contentID, std::string_view fileExtension,
+                                                     const std::filesystem::path& contentFolder);
+
+// Stores the hand-over in the settings, starts the companion action and returns 3 seconds after
+// the start. Failures are logged, never thrown. UI thread.
+platform::Task<void> CreateImageFromWordPpt(std::string contentID, std::string fileExtension,
+                                            std::filesystem::path contentFolder);
+
+}  // namespace lumora::LumUtility

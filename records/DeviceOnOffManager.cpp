@@ -1,0 +1,73 @@
+#include "records/DeviceOnOffManager.h"
+
+#include <chrono>
+
+#include "foundation/LumConstants.h"
+#include "foundation/LumExtensions.h"
+#include "foundation/LumUtilityFiles.h"
+#include "records/RowReader.h"
+#include "records/SQLiteHelper.h"
+
+namespace lumora {
+
+namespace {
+
+platform::LocalTime ServerNow() { return LumExtensions::ToLumTime(platform::Clock::Current().LocalNow()); }
+
+}  // namespace
+
+std::vector<DeviceOnOffTime> DeviceOnOffManager::GetDeviceOnOff() {
+    std::vector<DeviceOnOffTime> periods;
+    for (const SqlRow& row : SQLiteHelper::GetRecordsFromTable(LumTable::DeviceOnOffTime)) {
+        const RowReader read(row);
+        periods.push_back({.startTime = read.Text(0), .lastCheckTime = read.Text(1), .closeTime = read.Text(2)});
+    }
+    return periods;
+}
+
+void DeviceOnOffManager::WriteOnOfTime(bool isTick) {
+    if (!SQLiteHelper::HasRecords(LumTable::DeviceOnOffTime)) {
+        AddNewDeviceOnOff();
+        return;
+    }
+    if (isTick) {
+        UpdateDeviceOnOffCheckTime();
+        return;
+    }
+    const std::vector<DeviceOnOffTime> periods = GetDeviceOnOff();
+    if (periods.empty()) {
+        AddNewDeviceOnOff();
+        return;
+    }
+    const DeviceOnOffTime& last = periods.back();
+    if (!LumUtility::IsBlankText(last.closeTime)) return;
+    const platform::LocalTime lastCheck = LumExtensions::ToLumDateTime(last.lastCheckTime);
+    if (ServerNow() - lastCheck > std::chrono::seconds{LumConstants::ON_OFF_TIME_LIMIT}) {
+        UpdateDeviceOnOffCloseTime(
+            LumExtensions::ToLumDateTimeString(lastCheck + std::chrono::seconds{LumConstants::ON_OFF_CLOSE_TIME}));
+        AddNewDeviceOnOff();
+    } else {
+        UpdateDeviceOnOffCheckTime();
+    }
+}
+
+void DeviceOnOffManager::AddNewDeviceOnOff() {
+    const std::string now = LumExtensions::ToLumDateTimeString(ServerNow());
+    SQLiteHelper::ExecuteCommand("INSERT INTO DeviceOnOffTime (startTime, lastCheckTime) VALUES (?1, ?1)", {now});
+}
+
+void DeviceOnOffManager::UpdateDeviceOnOffCheckTime() {
+    SQLiteHelper::ExecuteCommand("UPDATE DeviceOnOffTime SET lastCheckTime = ? WHERE TRIM(IFNULL(closeTime, '')) = ''",
+                                 {LumExtensions::ToLumDateTimeString(ServerNow())});
+}
+
+void DeviceOnOffManager::UpdateDeviceOnOffCloseTime(const std::string& closeTime) {
+    SQLiteHelper::ExecuteCommand("UPDATE DeviceOnOffTime SET closeTime = ? WHERE TRIM(IFNULL(closeTime, '')) = ''",
+                                 {closeTime});
+}
+
+void DeviceOnOffManager::DeleteDeviceOnOff() {
+    SQLiteHelper::ExecuteCommand("DELETE FROM DeviceOnOffTime WHERE TRIM(IFNULL(closeTime, '')) <> ''");
+}
+
+}  // namespace lumora

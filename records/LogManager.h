@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/LogData.h"
+
+namespace lumora {
+
+// The log lines (table LogData). Failures reach the caller.
+class LogManager {
+public:
+    static std::vector<LogData> GetLog();
+    // Stores one line with the server-corrected time of the insert ("yyyy-MM-dd HH:mm:ss").
+    static void AddLog(const std::string& logText);
+    // Deletes the lines that were read and sent; lines added since stay.
+    static void DeleteLog(const std::vector<LogData>& sent);
+    // Deletes every line.
+    static void DeleteLog();
+};
+
+}  // namespace lumora

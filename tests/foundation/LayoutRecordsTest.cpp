@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/LargeContent.h"
+#include "foundation/LayoutRecords.h"
+
+namespace lumora {
+namespace {
+
+using json::Json;
+
+template <typename Record>
+Record Read(const std::string& text) {
+    return Json::parse(text).get<Record>();
+}
+
+template <typename Record>
+std::string Written(const Record& record) {
+    return Json(record).dump();
+}
+
+template <typename Record>
+std::vector<std::string> WrittenKeys() {
+    const Json written = Record{};
+    std::vector<std::string> keys;
+    for (const auto& item : written.items()) keys.push_back(item.key());
+    return keys;
+}
+
+TEST(LayoutRecordsTest, EveryKeyIsWrittenInDeclarationOrderNullsIncluded) {
+    EXPECT_EQ(WrittenKeys<LumLayout>(), (std::vector<std::string>{"result", "pagination", "name", "code", "message"}));
+    EXPECT_EQ(WrittenKeys<LumLayoutContent>(), (std::vector<std::string>{"result", "name", "code", "message"}));
+    EXPECT_EQ(WrittenKeys<ScheduledLayout>(),
+              (std::vector<std::string>{"planogramId", "planogramName", "layoutId", "startDateTime", "endDateTime",
+                                        "offsetInSeconds"}));
+    EXPECT_EQ(WrittenKeys<LayoutResult>(),
+              (std::vector<std::string>{"layoutId",
+                                        "layoutType",
+                                        "regions",
+                                        "layoutTags",
+                                        "templateId",
+                                        "layoutName",
+                                        "layoutDescription",
+                                        "backgroundColor",
+                                        "backgroundImageContentId",
+                                        "backgroundImageContentVersionId",
+                                        "transparencyInPercentage",
+                                        "audioStartBasedOnLayoutDurationInSeconds",
+                                        "audioEndBasedOnLayoutDurationInSeconds",
+                                        "isAudioEnabled",
+                                        "audios",
+                                        "state",
+                                        "status",
+                                        "aspectRatio",
+                                        "totalDurationOfCampaignInSeconds",
+                                        "associatedWithCampaignStrings",
+                                        "createdByUserId",
+                                        "createdByFullName"}));
+    EXPECT_EQ(WrittenKeys<Region>(),
+              (std::vector<std::string>{"layoutRegionId", "layoutRegionName", "regionTransparencyInPercentage",
+                                        "isAudioEnabled", "zIndex", "widthInPercentage", "widthInPixel",
+                                        "heightInPercentage", "heightInPixel", "topLeftCoordinateXInPercentage",
+                                        "topLeftCoordinateXInPixel", "topLeftCoordinateYInPercentage",
+                                        "topLeftCoordinateYInPixel", "locations", "status",
+                                        "globalRegionContentPlaylistContents"}));
+    EXPECT_EQ(WrittenKeys<LayoutContentResult>(),
+              (std::vector<std::string>{"contentId",      "fileExtension",
+                                        "contentVersion", "contentType",
+                                        "defaultDurationInSeconds", "numberOfItems",
+                                        "autoScrollDurationInSeconds", "access",
+                                        "displayMode",    "name",
+                                        "contentDescription", "thumbnailUrl",
+                                        "tags",           "createdBy",
+                                        "createdByFullName", "videoUrl",
+                                        "imageUrl",       "rssUrl",
+                                        "html",           "htmlForWindows",
+                                        "audioUrl",       "facebookPageId",
+                                        "twitterHandle",  "url",
+                                        "pdfUrl",         "pptUrl",
+                                        "docUrl",         "mediaUrl",
+                                        "streamUrl",      "mediaDimension",
+                                        "mediaSize",      "mediaHex"}));
+    EXPECT_EQ(Written(GlobalRegionContentPlaylistContent{}),
+              R"({"contentId":0,"contentVersionId":null,"order":null,"durationInSeconds":null,)"
+              R"("transparencyInPercentage":null,"entryAnimationId":null,"exitAnimationId":null,)"
+              R"("displayMode":null,"widgetType":null})");
+}
+
+TEST(LayoutRecordsTest, StoredScheduleSurvivesARoundTripUnchanged) {
+    const std::string stored =
+        R"({"result":{"deviceId":42,"layouts":[)"
+        R"({"planogramId":3,"planogramName":"Morning","layoutId":11,"startDateTime":"2024-05-01 08:00:00",)"
+        R"("endDateTime":"2024-05-01 12:00:00","offsetInSeconds":30},)"
+        R"({"planogramId":4,"planogramName":null,"layoutId":12,"startDateTime":"2024-05-01 12:00:00",)"
+        R"("endDateTime":"2024-05-01 18:00:00","offsetInSeconds":null}],)"
+        R"("startDateTime":"2024-04-30","endDateTime":"2024-05-30"},)"
+        R"("pagination":{"page":1,"size":[20]},"name":"OK","code":200,"message":null})";
+
+    const auto schedule = Read<LumLayoutSchedule>(stored);
+
+    EXPECT_EQ(Written(schedule), stored);
+    ASSERT_TRUE(schedule.result && schedule.result->layouts);
+    EXPECT_EQ(schedule.result->layouts->at(0).offsetInSeconds, 30);
+    EXPECT_EQ(schedule.result->layouts->at(1).offsetInSeconds, std::nullopt);
+}
+
+TEST(LayoutRecordsTest, EnvelopeKeysAreKeptAsTheyCame) {
+    for (const std::string code : {R"("E-17")", "401", "null", R"({"inner":[1,true]})"}) {
+        const std::string stored = R"({"result":null,"name":null,"code":)" + code + R"(,"message":"x"})";
+        EXPECT_EQ(Written(Read<LumLayoutContent>(stored)), stored) << code;
+    }
+}
+
+TEST(LayoutRecordsTest, AbsentKeysTakeTheirDefaultsAndAreWrittenAsNull) {
+    const auto layout = Read<LumLayout>(R"({"result":{"layoutId":7,"regions":[{"layoutRegionId":2}]}})");
+
+    ASSERT_TRUE(layout.result && layout.result->regions);
+    const Region& region = layout.result->regions->front();
+    EXPECT_EQ(region.layoutRegionId, 2);
+    EXPECT_EQ(region.zIndex, std::nullopt);
+    EXPECT_EQ(region.globalRegionContentPlaylistContents, std::nullopt);
+    EXPECT_EQ(layout.result->audios, std::nullopt);
+    EXPECT_EQ(layout.result->aspectRatio, std::nullopt);
+    const Json written = Json(layout);
+    EXPECT_TRUE(written["pagination"].is_null());
+    EXPECT_TRUE(written["result"]["backgroundColor"].is_null());
+    EXPECT_TRUE(written["result"]["regions"][0]["topLeftCoordinateYInPixel"].is_null());
+}
+
+TEST(LayoutRecordsTest, UnknownKeysAreDroppedAndWrongTypedValuesLeaveTheDefault) {
+    const auto layout = Read<LumLayout>(
+        R"({"result":{"layoutId":"seven","layoutType":"ADVERTISEMENT","futureField":{"a":1},)"
+        R"("regions":[{"layoutRegionId":4,"zIndex":"top","widthInPercentage":50.5,"depthInPixel":3,)"
+        R"("globalRegionContentPlaylistContents":[{"contentId":9,"order":2,"displayMode":7}]}],)"
+        R"("aspectRatio":{"aspectRatio":"16:9","extra":true},"isAudioEnabled":"yes"},"extra":1})");
+
+    ASSERT_TRUE(layout.result);
+    const LayoutResult& result = *layout.result;
+    EXPECT_EQ(result.layoutId, 0);
+    EXPECT_EQ(result.layoutType, "ADVERTISEMENT");
+    EXPECT_EQ(result.isAudioEnabled, std::nullopt);
+    ASSERT_TRUE(result.aspectRatio);
+    EXPECT_EQ(result.aspectRatio->aspectRatio, "16:9");
+    ASSERT_TRUE(result.regions);
+    const Region& region = result.regions->front();
+    EXPECT_EQ(region.layoutRegionId, 4);
+    EXPECT_EQ(region.zIndex, std::nullopt);
+    EXPECT_EQ(region.widthInPercentage, 50.5);
+    ASSERT_TRUE(region.globalRegionContentPlaylistContents);
+    const auto& entry = region.globalRegionContentPlaylistContents->front();
+    EXPECT_EQ(entry.contentId, 9);
+    EXPECT_EQ(entry.order, 2);
+    EXPECT_EQ(entry.displayMode, std::nullopt);
+
+    const std::string written = Written(layout);
+    for (const char* dropped : {"futureField", "depthInPixel", "\"extra\""})
+        EXPECT_EQ(written.find(dropped), std::string::npos) << dropped;
+}
+
+TEST(LayoutRecordsTest, ContentDescriptionKeepsItsValues) {
+    const auto content = Read<LumLayoutContent>(
+        R"({"result":{"contentId":77,"contentType":"video","mediaUrl":"https://cdn/x/clip.mp4?sig=1",)"
+        R"("mediaSize":5000000000,"tags":[{"contentTag":"promo"}],"mediaHex":"ab12"}})");
+
+    ASSERT_TRUE(content.result);
+    EXPECT_EQ(content.result->contentId, 77);
+    EXPECT_EQ(content.result->mediaSize, 5000000000LL);
+    ASSERT_TRUE(content.result->tags);
+    EXPECT_EQ(content.result->tags->front().contentTag, "promo");
+    EXPECT_EQ(Read<LumLayoutContent>(Written(content)).result->mediaHex, "ab12");
+}
+
+TEST(LayoutRecordsTest, LargeContentListUsesThePropertyNames) {
+    const std::string stored = R"([{"ContentId":5,"LayoutIds":[1,2]},{"ContentId":6,"LayoutIds":[]}])";
+    const auto list = Json::parse(stored).get<std::vector<LargeContent>>();
+
+    EXPECT_EQ(list, (std::vector<LargeContent>{{5, {1, 2}}, {6, {}}}));
+    EXPECT_EQ(Json(list).dump(), stored);
+}
+
+}  // namespace
+}  // namespace lumora
