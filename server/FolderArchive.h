@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+
+namespace lumora::server {
+
+// Writes archive (replacing it) as a zip of every file and empty folder under folder, each entry
+// named by its path relative to folder with "/" separators, stored without compression. A folder
+// without files gives an archive without entries. Throws std::runtime_error on failure.
+void CreateStoredArchive(const std::filesystem::path& folder, const std::filesystem::path& archive);
+
+}  // namespace lumora::server

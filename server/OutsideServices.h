@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/JsonRecord.h"
+#include "server/HttpTypes.h"
+#include "server/ResponseJson.h"
+
+// Requests to services other than the content-management server: absolute addresses, the 120 s
+// limit, no base-address choice and no re-login. Their addresses are logged without the query part.
+namespace lumora::HttpHelper {
+
+namespace detail {
+std::optional<ReceivedAnswer> PostThirdPartyAnswer(const AbsoluteUri& path, bool IsJsonFormatBodyData,
+                                                   const json::Json& bodyData, const HeaderList& headerList);
+std::optional<ReceivedAnswer> GetOutsideAnswer(const AbsoluteUri& path, const HeaderList& headerList,
+                                               const std::string& dumpName);
+}  // namespace detail
+
+// POST bodyData as JSON, or, without IsJsonFormatBodyData, its text as
+// "application/x-www-form-urlencoded"; headerList added as headers. The answer (it may carry a
+// credential) is not dumped and is read as T whatever its status; nothing on a 500 or a failure.
+template <typename T>
+std::optional<T> HttpPostThirdPartyService(const AbsoluteUri& path, bool IsJsonFormatBodyData,
+                                           const json::Json& bodyData, const HeaderList& headerList) {
+    const auto answer = detail::PostThirdPartyAnswer(path, IsJsonFormatBodyData, bodyData, headerList);
+    if (!answer) return std::nullopt;
+    return ReadAnswer<T>(*answer);
+}
+
+// GET of an outside address, dumped and read as T; nothing on a 500 or a failure. For the Twitter
+// API (LumConstants::TWITTER_API_URI) each pair of headerList is an "Authorization" scheme and token,
+// and a body without "errors": arrives wrapped as the "result" member of an object.
+template <typename T>
+std::optional<T> HttpGetServiceResponse(const AbsoluteUri& path, const HeaderList& headerList = {}) {
+    const auto answer = detail::GetOutsideAnswer(path, headerList, DumpName<T>());
+    if (!answer) return std::nullopt;
+    return ReadAnswer<T>(*answer);
+}
+
+}  // namespace lumora::HttpHelper
