@@ -111,7 +111,7 @@ std::string WithoutSecrets(const Context& context, std::string text) {
 }
 
 std::string ServerNowText() {
-    return LumExtensions::ToLumDateTimeString(LumExtensions::ToLumTime(platform::Clock::Current().LocalNow()));
+    return LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow());
 }
 
 // The framed dump: CR LF line breaks, none after the closing frame.

@@ -1,5 +1,7 @@
 #include "foundation/LumExtensions.h"
 
+#include "platform/Clock.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -89,6 +91,8 @@ bool ReadClock(std::string_view text, std::size_t& position, bool withSeconds, m
 }  // namespace
 
 LocalTime MinimumDateTime() { return FirstRepresentable(); }
+
+LocalTime ServerNow() { return ToLumTime(platform::Clock::Current().LocalNow()); }
 
 LocalTime ToLumTime(LocalTime currentDateTime) {
     const double offset =

@@ -22,6 +22,9 @@ LocalTime MinimumDateTime();
 // leave the years 1 to 9999.
 LocalTime ToLumTime(LocalTime currentDateTime);
 
+// The server-corrected now: ToLumTime of the current clock's local time.
+LocalTime ServerNow();
+
 // "yyyy-MM-dd HH:mm:ss"; milliseconds are dropped. Throws std::out_of_range outside the years 1 to 9999.
 std::string ToLumDateTimeString(LocalTime dt);
 

@@ -6,7 +6,7 @@
 namespace lumora::LumUtility {
 
 std::int64_t GetCurrentUnixTimeStamp() {
-    return GetUnixTimeStamp(LumExtensions::ToLumTime(platform::Clock::Current().LocalNow()), true);
+    return GetUnixTimeStamp(LumExtensions::ServerNow(), true);
 }
 
 std::int64_t GetUnixTimeStamp(platform::LocalTime date, bool) { return LocalZone::ToUtcSinceEpoch(date).count(); }

@@ -12,7 +12,6 @@ namespace lumora {
 
 namespace {
 
-platform::LocalTime ServerNow() { return LumExtensions::ToLumTime(platform::Clock::Current().LocalNow()); }
 
 }  // namespace
 
@@ -42,7 +41,7 @@ void DeviceOnOffManager::WriteOnOfTime(bool isTick) {
     const DeviceOnOffTime& last = periods.back();
     if (!LumUtility::IsBlankText(last.closeTime)) return;
     const platform::LocalTime lastCheck = LumExtensions::ToLumDateTime(last.lastCheckTime);
-    if (ServerNow() - lastCheck > std::chrono::seconds{LumConstants::ON_OFF_TIME_LIMIT}) {
+    if (LumExtensions::ServerNow() - lastCheck > std::chrono::seconds{LumConstants::ON_OFF_TIME_LIMIT}) {
         UpdateDeviceOnOffCloseTime(
             LumExtensions::ToLumDateTimeString(lastCheck + std::chrono::seconds{LumConstants::ON_OFF_CLOSE_TIME}));
         AddNewDeviceOnOff();
@@ -52,13 +51,13 @@ void DeviceOnOffManager::WriteOnOfTime(bool isTick) {
 }
 
 void DeviceOnOffManager::AddNewDeviceOnOff() {
-    const std::string now = LumExtensions::ToLumDateTimeString(ServerNow());
+    const std::string now = LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow());
     SQLiteHelper::ExecuteCommand("INSERT INTO DeviceOnOffTime (startTime, lastCheckTime) VALUES (?1, ?1)", {now});
 }
 
 void DeviceOnOffManager::UpdateDeviceOnOffCheckTime() {
     SQLiteHelper::ExecuteCommand("UPDATE DeviceOnOffTime SET lastCheckTime = ? WHERE TRIM(IFNULL(closeTime, '')) = ''",
-                                 {LumExtensions::ToLumDateTimeString(ServerNow())});
+                                 {LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow())});
 }
 
 void DeviceOnOffManager::UpdateDeviceOnOffCloseTime(const std::string& closeTime) {

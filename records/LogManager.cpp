@@ -18,7 +18,7 @@ std::vector<LogData> LogManager::GetLog() {
 
 void LogManager::AddLog(const std::string& logText) {
     const std::string logTime =
-        LumExtensions::ToLumDateTimeString(LumExtensions::ToLumTime(platform::Clock::Current().LocalNow()));
+        LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow());
     SQLiteHelper::ExecuteCommand("INSERT INTO LogData (LogTime, LogMessage) VALUES (?, ?)", {logTime, logText});
 }
 
