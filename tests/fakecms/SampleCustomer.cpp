@@ -1,0 +1,186 @@
+#include "fakecms/SampleCustomer.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "fakecms/CustomerEndpoints.h"
+#include "fakecms/DeviceEndpoints.h"
+#include "fakecms/ScheduleEndpoints.h"
+#include "foundation/LayoutRecords.h"
+
+namespace lumora::fakecms {
+
+namespace {
+
+constexpr const char* kOffersPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Offers</title></head>"
+    "<body style=\"margin:0;background:#f1faee;font-family:sans-serif;color:#1d3557\">"
+    "<h1 style=\"text-align:center;margin-top:20%\">Today's offers</h1></body></html>";
+
+std::string Md5Hex(const std::string& bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 failed");
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        std::array<char, 3> pair{};
+        std::snprintf(pair.data(), pair.size(), "%02x", digest[i]);
+        hex += pair.data();
+    }
+    return hex;
+}
+
+LayoutContentResult Description(std::int32_t id, std::int32_t version, const std::string& type,
+                                const std::string& name) {
+    LayoutContentResult content;
+    content.contentId = id;
+    content.contentVersion = version;
+    content.contentType = type;
+    content.name = name;
+    content.defaultDurationInSeconds = 10;
+    content.access = "PRIVATE";
+    return content;
+}
+
+// A media description whose file is served under baseUrl + "/media/" + file.
+LayoutContentResult MediaDescription(std::int32_t id, std::int32_t version, const std::string& type,
+                                     const std::string& name, const std::string& file, const std::string& dimension,
+                                     const std::string& baseUrl, CustomerCatalog& catalog) {
+    const std::string bytes = SampleMediaFile(file);
+    LayoutContentResult content = Description(id, version, type, name);
+    content.fileExtension = std::filesystem::path(file).extension().string().substr(1);
+    content.mediaUrl = baseUrl + "/media/" + file;
+    content.mediaDimension = dimension;
+    content.mediaSize = static_cast<std::int64_t>(bytes.size());
+    content.mediaHex = Md5Hex(bytes);
+    catalog.media[file] = ServedFile{bytes, type == "VIDEO" ? "video/x-msvideo" : "image/" + *content.fileExtension};
+    return content;
+}
+
+GlobalRegionContentPlaylistContent Item(std::int32_t contentId, std::int32_t version, std::int32_t order,
+                                        std::int32_t seconds, std::optional<std::string> widgetType = std::nullopt) {
+    GlobalRegionContentPlaylistContent item;
+    item.contentId = contentId;
+    item.contentVersionId = version;
+    item.order = order;
+    item.durationInSeconds = seconds;
+    item.transparencyInPercentage = 0;
+    item.entryAnimationId = 6;
+    item.exitAnimationId = 3;
+    item.displayMode = "STRETCH";
+    item.widgetType = std::move(widgetType);
+    return item;
+}
+
+Region MakeRegion(std::int32_t id, const std::string& name, double left, double width, std::int32_t zIndex,
+                  std::vector<GlobalRegionContentPlaylistContent> playlist) {
+    Region region;
+    region.layoutRegionId = id;
+    region.layoutRegionName = name;
+    region.regionTransparencyInPercentage = 0;
+    region.isAudioEnabled = false;
+    region.zIndex = zIndex;
+    region.topLeftCoordinateXInPercentage = left;
+    region.topLeftCoordinateYInPercentage = 0;
+    region.widthInPercentage = width;
+    region.heightInPercentage = 100;
+    region.globalRegionContentPlaylistContents = std::move(playlist);
+    return region;
+}
+
+LayoutResult MakeLayout(std::int32_t id, const std::string& name, std::vector<Region> regions) {
+    LayoutResult layout;
+    layout.layoutId = id;
+    layout.layoutType = "NORMAL";
+    layout.layoutName = name;
+    layout.backgroundColor = "#FF1D3557";
+    layout.transparencyInPercentage = 0;
+    layout.isAudioEnabled = false;
+    layout.audios = std::vector<Audio>{};
+    layout.state = "PUBLISHED";
+    layout.aspectRatio = AspectRatio{1, "16:9", 1, 1920, 1080};
+    layout.totalDurationOfCampaignInSeconds = 30;
+    layout.regions = std::move(regions);
+    return layout;
+}
+
+std::string DateText(std::chrono::year_month_day day) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return text.data();
+}
+
+ScheduledLayout Entry(std::int32_t layoutId, const std::string& date, const std::string& start,
+                      const std::string& end) {
+    return ScheduledLayout{71, "Sample week", layoutId, date + " " + start, date + " " + end, 0};
+}
+
+}  // namespace
+
+std::string SampleMediaFile(const std::string& name) {
+    const std::filesystem::path file = std::filesystem::path(__FILE__).parent_path() / "media" / name;
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) throw std::runtime_error("Missing sample media file " + file.string());
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_month_day firstDay, int days) {
+    CustomerCatalog catalog;
+    std::vector<LayoutContentResult> contents{
+        MediaDescription(101, 3, "IMAGE", "Welcome", "welcome.png", "320x180", baseUrl, catalog),
+        MediaDescription(102, 1, "VIDEO", "Lobby loop", "sample-video.avi", "160x90", baseUrl, catalog),
+        Description(103, 1, "WIDGET", "Clock"),
+        MediaDescription(104, 2, "IMAGE", "Menu of the day", "menu.png", "320x180", baseUrl, catalog),
+        Description(105, 1, "URL", "Offers page"),
+        MediaDescription(106, 1, "IMAGE", "Lobby background", "background.jpg", "320x180", baseUrl, catalog),
+    };
+    contents[4].url = baseUrl + "/media/offers.html";
+    catalog.media["offers.html"] = ServedFile{kOffersPage, "text/html; charset=utf-8"};
+    for (const LayoutContentResult& content : contents) catalog.contents[content.contentId] = content;
+
+    LayoutResult lobby = MakeLayout(11, "Lobby",
+                                    {MakeRegion(1101, "Main", 0, 70, 1, {Item(101, 3, 1, 10), Item(102, 1, 2, 10)}),
+                                     MakeRegion(1102, "Side", 70, 30, 2, {Item(103, 1, 1, 20, "CLOCK")})});
+    lobby.backgroundImageContentId = 106;
+    lobby.backgroundImageContentVersionId = 1;
+    const LayoutResult menu =
+        MakeLayout(12, "Menu", {MakeRegion(1201, "Full", 0, 100, 1, {Item(104, 2, 1, 15), Item(105, 1, 2, 15)})});
+    catalog.layouts[11] = lobby;
+    catalog.layouts[12] = menu;
+
+    LayoutScheduleResult schedule;
+    schedule.deviceId = 101;
+    schedule.layouts = std::vector<ScheduledLayout>{};
+    const std::chrono::sys_days first{firstDay};
+    for (int day = 0; day < days; ++day) {
+        const std::string date = DateText(std::chrono::year_month_day{first + std::chrono::days{day}});
+        schedule.layouts->push_back(Entry(11, date, "00:00:00", "12:00:00"));
+        schedule.layouts->push_back(Entry(12, date, "12:00:00", "23:59:59"));
+    }
+    schedule.startDateTime = DateText(firstDay) + " 00:00:00";
+    schedule.endDateTime = DateText(std::chrono::year_month_day{first + std::chrono::days{days - 1}}) + " 23:59:59";
+    catalog.schedule = schedule;
+    return catalog;
+}
+
+void ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days) {
+    DeviceEndpoints device(server);
+    device.AddCustomerCode("LUMDEMO", server.Device().customerId);
+    ScheduleEndpoints schedule(server, SampleCustomer(server.BaseUrl(), firstDay, days));
+    CustomerEndpoints customer(server);
+    customer.SetBackgroundImage(true, SampleMediaFile("default-landscape.jpg"), 1);
+    customer.SetBackgroundImage(false, SampleMediaFile("default-portrait.jpg"), 1);
+}
+
+}  // namespace lumora::fakecms

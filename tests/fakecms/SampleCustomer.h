@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "fakecms/CustomerCatalog.h"
+#include "fakecms/FakeCmsServer.h"
+
+namespace lumora::fakecms {
+
+// The bytes of a media file shipped in "tests/fakecms/media" ("welcome.png", "menu.png",
+// "background.jpg", "default-landscape.jpg", "default-portrait.jpg", "sample-video.avi").
+// Throws std::runtime_error when it is missing.
+std::string SampleMediaFile(const std::string& name);
+
+// A small customer for days days from firstDay: layout 11 "Lobby" (a background image, an image and
+// a video in one region, a clock in another) plays from 00:00:00 to 12:00:00, layout 12 "Menu" (an
+// image and a web page) from 12:00:00 to 23:59:59. Media addresses point to baseUrl + "/media/".
+CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_month_day firstDay, int days = 2);
+
+// The device, schedule and customer endpoints with the sample customer from firstDay on and the
+// default background images.
+void ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days = 2);
+
+}  // namespace lumora::fakecms
