@@ -85,7 +85,7 @@ public:
         int remaining;
     };
 
-    explicit Impl(Scheme scheme) : scheme_(scheme) {
+    Impl(Scheme scheme, int port) : scheme_(scheme) {
         if (scheme == Scheme::Https) {
             certificate_ = std::make_unique<TestCertificate>();
             server_ = std::make_unique<httplib::SSLServer>(certificate_->CertificateFile().c_str(),
@@ -105,8 +105,12 @@ public:
         server_->Put(".*", withBody);
         server_->Delete(".*", withBody);
         server_->Patch(".*", withBody);
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("fake server: no free loopback port");
+        if (port == 0) {
+            port_ = server_->bind_to_any_port("127.0.0.1");
+        } else if (server_->bind_to_port("127.0.0.1", port)) {
+            port_ = port;
+        }
+        if (port_ <= 0) throw std::runtime_error("fake server: the loopback port is not free");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         // A stop before the accept loop runs would be lost.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
@@ -273,7 +277,7 @@ private:
     std::condition_variable wake_;
 };
 
-FakeCmsServer::FakeCmsServer(Scheme scheme) : impl_(std::make_unique<Impl>(scheme)) {
+FakeCmsServer::FakeCmsServer(Scheme scheme, int port) : impl_(std::make_unique<Impl>(scheme, port)) {
     Handle("GET", "/api-version", [](const RecordedRequest&) {
         return Reply::Json(Reply::Envelope(json::Json{{"version", "1.0"}}));
     });

@@ -100,7 +100,7 @@ struct FakeDevice {
     std::optional<std::int32_t> refusalCode;
 };
 
-// A content-management server for tests, in process on a free loopback port, over HTTP or HTTPS
+// A content-management server for tests, in process on a loopback port, over HTTP or HTTPS
 // (a throw-away self-signed certificate for 127.0.0.1). Every request is recorded. It answers
 // "/api-version" and "/device/login" by itself; tests add handlers, canned answers, files and
 // faults. Handlers registered later take precedence; unknown paths answer 404 with an error
@@ -110,7 +110,8 @@ public:
     enum class Scheme { Http, Https };
     using Handler = std::function<Reply(const RecordedRequest&)>;
 
-    explicit FakeCmsServer(Scheme scheme = Scheme::Http);
+    // Port 0 takes a free port.
+    explicit FakeCmsServer(Scheme scheme = Scheme::Http, int port = 0);
     ~FakeCmsServer();
     FakeCmsServer(const FakeCmsServer&) = delete;
     FakeCmsServer& operator=(const FakeCmsServer&) = delete;
