@@ -11,10 +11,8 @@ constexpr auto kExternalWorkPatience = std::chrono::seconds{60};
 ManualDispatcher::ManualDispatcher() : uiThread_(std::this_thread::get_id()) {}
 
 void ManualDispatcher::Post(Work work) {
-    {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(work));
-    }
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(work));
     changed_.notify_all();
 }
 
@@ -43,10 +41,9 @@ void ManualDispatcher::BeginExternalWork() {
 }
 
 void ManualDispatcher::EndExternalWork() {
-    {
-        std::lock_guard lock(mutex_);
-        --externalWork_;
-    }
+    // Notified under the lock: the dispatcher may be destroyed as soon as the waiter sees the change.
+    std::lock_guard lock(mutex_);
+    --externalWork_;
     changed_.notify_all();
 }
 
