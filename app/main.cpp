@@ -1,6 +1,8 @@
 #include <QApplication>
-#include <QLabel>
+#include <memory>
+#include <string>
 
+#include "download/DownloadBookkeeping.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/qt/QtNetworkState.h"
@@ -9,9 +11,14 @@
 #include "platform/Task.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/SignalQuitter.h"
+#include "player/App.h"
+#include "player/LayoutHelper.h"
 #include "player/qt/AppFrame.h"
+#include "player/qt/QtAppWindow.h"
+#include "player/qt/QtRendererFactory.h"
+#include "player/qt/QtTransitionRunner.h"
 #include "records/DatabaseLogSink.h"
-#include "records/SQLiteHelper.h"
+#include "UserControls/RendererRegistration.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -20,17 +27,23 @@ int main(int argc, char** argv) {
     lumora::platform::AppContext::Install(lumora::platform::AppContext::FromEnvironment());
     lumora::platform::QtDispatcher dispatcher;
     lumora::platform::ScopedCurrentDispatcher currentDispatcher(dispatcher);
-    lumora::platform::SetUnhandledTaskErrorHandler(
-        [](std::exception_ptr error) { lumora::LogHelper::ExceptionLogging(error, "App.UnhandledException"); });
+    lumora::platform::SetUnhandledTaskErrorHandler(&lumora::App::App_UnhandledException);
     lumora::platform::SignalQuitter quitter;
     const auto uiServices = lumora::QtUiServices::Install();
     const auto networkState = lumora::QtNetworkState::Install();
     lumora::InstallDatabaseLogSink();
-    lumora::SQLiteHelper::Initialize();
+    lumora::LumUtility::InstallDownloadStateServices();
+
+    auto rendererFactory = std::make_shared<lumora::QtRendererFactory>();
+    lumora::RegisterRenderers(*rendererFactory);
+    lumora::LayoutHelper::Install({rendererFactory, std::make_shared<lumora::QtTransitionRunner>(), nullptr, nullptr});
 
     lumora::AppFrame frame;
-    frame.Navigate(new QLabel);
-    frame.showFullScreen();
+    lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
+    const QStringList arguments = QApplication::arguments();
+    const std::string launchArgument = arguments.size() > 1 ? arguments.at(1).toStdString() : std::string{};
+    lumora::platform::Task<void> launch = app.OnLaunched({launchArgument, false});
+
     const int exitCode = QApplication::exec();
     lumora::LogHelper::WaitUntilIdle();
     return exitCode;

@@ -1,0 +1,9 @@
+#include "UserControls/AdPlaceholderControl.h"
+
+#include <QWidget>
+
+namespace lumora {
+
+AdPlaceholderControl::AdPlaceholderControl() : QtContentRenderer(new QWidget) { Widget()->setObjectName("grdAd"); }
+
+}  // namespace lumora

@@ -1,0 +1,93 @@
+#include "UserControls/MediaRenderer.h"
+
+#include <utility>
+
+#include "download/DownloadInfo.h"
+#include "download/DownloadingHelper.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumExceptions.h"
+
+namespace lumora {
+
+MediaRenderer::MediaRenderer(QWidget* widget, UnavailablePictures pictures)
+    : QtContentRenderer(widget), pictures_(pictures) {}
+
+MediaRenderer::~MediaRenderer() { Unsubscribe(); }
+
+void MediaRenderer::SetParameters(const RendererParameters& parameters) {
+    parameters_ = parameters;
+    ApplyParameters(parameters_);
+}
+
+std::string MediaRenderer::UnavailablePictureUrl(bool isDownloading) const {
+    if (isDownloading) return LumConstants::DOWNLOAD_PROGRESS_PIC_URL;
+    return isUnavailable_ ? pictures_.notFound : pictures_.otherwise;
+}
+
+platform::Task<bool> MediaRenderer::CheckDownloadingAsync(std::exception_ptr& failure) {
+    const auto self = shared_from_this();
+    const bool downloading = co_await DownloadingHelper::IsContentDownloading(ItemKey());
+    if (IsReleased()) co_return downloading;
+    isDownloading_ = downloading;
+    if (downloading) {
+        SetUnavailableImage(true);
+        failure = std::make_exception_ptr(ContentStillDownloadingException());
+    }
+    co_return downloading;
+}
+
+void MediaRenderer::ReportFailure(const std::exception_ptr& failure) const {
+    if (!failure || !parameters_.ReportFailure) return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& reason) {
+        parameters_.ReportFailure(reason);
+    } catch (...) {
+        parameters_.ReportFailure(ContentNotPlayedException());
+    }
+}
+
+void MediaRenderer::UiPoster::operator()(std::function<void(MediaRenderer&)> work) const {
+    dispatcher_->Post([renderer = renderer_, work = std::move(work)] {
+        if (const auto self = renderer.lock(); self && !self->IsReleased()) work(*self);
+    });
+}
+
+void MediaRenderer::Loaded() {
+    const UiPoster post = Poster();
+    Subscribe(LumEventListner::DownloadingBatchStarted(), [post] {
+        post([](MediaRenderer& self) { [[maybe_unused]] auto task = self.LumEventListner_DownloadingBatchStarted(); });
+    });
+    Subscribe(LumEventListner::FileDownloadingCompleted(), [post](const DownloadItemEventArgs& args) {
+        if (!args.Info) return;
+        post([fileId = args.Info->FileId()](MediaRenderer& self) {
+            [[maybe_unused]] auto task = self.LumEventListner_FileDownloadingCompleted(fileId);
+        });
+    });
+}
+
+void MediaRenderer::Unloaded() { Unsubscribe(); }
+
+void MediaRenderer::Unsubscribe() {
+    for (const auto& unsubscribe : std::exchange(unsubscribers_, {})) unsubscribe();
+}
+
+platform::Task<void> MediaRenderer::LumEventListner_DownloadingBatchStarted() {
+    const auto self = shared_from_this();
+    if (isDownloading_) co_return;
+    const bool downloading = co_await DownloadingHelper::IsContentDownloading(ItemKey());
+    if (!downloading || IsReleased() || isDownloading_) co_return;
+    isDownloading_ = true;
+    SetUnavailableImage(true);
+}
+
+platform::Task<void> MediaRenderer::LumEventListner_FileDownloadingCompleted(std::string fileId) {
+    const auto self = shared_from_this();
+    if (fileId != CompletedFileKey()) co_return;
+    if (const auto delay = ReloadDelayAfterDownload(); delay.count() > 0) co_await platform::Delay(delay);
+    if (IsReleased()) co_return;
+    co_await LoadAsync();
+}
+
+}  // namespace lumora

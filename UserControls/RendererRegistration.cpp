@@ -1,0 +1,20 @@
+#include "UserControls/RendererRegistration.h"
+
+#include <memory>
+
+#include "UserControls/AdPlaceholderControl.h"
+#include "UserControls/HdmiControl.h"
+#include "UserControls/ImageControl.h"
+#include "UserControls/VideoControl.h"
+#include "player/qt/QtRendererFactory.h"
+
+namespace lumora {
+
+void RegisterRenderers(QtRendererFactory& factory) {
+    factory.Register(RendererClass::AdPlaceholderControl, [] { return std::make_shared<AdPlaceholderControl>(); });
+    factory.Register(RendererClass::HdmiControl, [] { return std::make_shared<HdmiControl>(); });
+    factory.Register(RendererClass::ImageControl, [] { return std::make_shared<ImageControl>(); });
+    factory.Register(RendererClass::VideoControl, [] { return std::make_shared<VideoControl>(); });
+}
+
+}  // namespace lumora

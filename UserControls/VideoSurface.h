@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSizeF>
+#include <QVideoFrame>
+#include <QWidget>
+#include <optional>
+
+class QVideoSink;
+
+namespace lumora {
+
+// The video element: receives the player's frames through its sink and paints them itself, so
+// that overlays, transitions and screenshots see the picture. The picture fills the widget or a
+// box of a given size centred in it, fitted (Uniform) or stretched (Fill) into that area.
+class VideoSurface final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Stretch { Uniform, Fill };
+
+    explicit VideoSurface(QWidget* parent = nullptr);
+
+    QVideoSink* Sink() const { return sink_; }
+    void SetStretch(Stretch stretch);
+    Stretch CurrentStretch() const { return stretch_; }
+    // None fills the widget.
+    void SetBoxSize(std::optional<QSizeF> size);
+    std::optional<QSizeF> BoxSize() const { return boxSize_; }
+    // Forgets the last frame (a new source starts).
+    void ClearFrame();
+    bool HasFrame() const { return frame_.isValid(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF PictureArea() const;
+
+    QVideoSink* sink_;
+    QVideoFrame frame_;
+    Stretch stretch_ = Stretch::Uniform;
+    std::optional<QSizeF> boxSize_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,20 @@
+#include "download/ContentIds.h"
+
+#include <charconv>
+
+namespace lumora::ContentIds {
+
+std::optional<std::int32_t> Parse(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string FileIdFromUrl(std::string_view url) {
+    const std::string_view path = url.substr(0, url.find_first_of("?#"));
+    const std::size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace lumora::ContentIds

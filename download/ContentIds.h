@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumora::ContentIds {
+
+// The whole text as a decimal 32-bit number, or none.
+std::optional<std::int32_t> Parse(std::string_view text);
+
+// The FileId of a media address: the last segment of its path, without query and fragment.
+std::string FileIdFromUrl(std::string_view url);
+
+}  // namespace lumora::ContentIds

@@ -1,0 +1,219 @@
+#include "player/App.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumUtilityBackgroundTasks.h"
+#include "foundation/LumUtilityFiles.h"
+#include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityUi.h"
+#include "foundation/SettingsHelper.h"
+#include "platform/CompanionLauncher.h"
+#include "player/LayoutHelper.h"
+#include "player/PoolWork.h"
+#include "records/SQLiteHelper.h"
+#include "server/DefaultBackgroundImages.h"
+
+namespace lumora {
+namespace {
+
+using C = LumConstants;
+
+constexpr int FULL_SCREEN_ATTEMPTS = 500;
+constexpr auto FULL_SCREEN_RETRY_DELAY = std::chrono::milliseconds{10};
+constexpr auto DIMENSION_SETTLE_DELAY = std::chrono::milliseconds{1000};
+
+App* current = nullptr;
+std::mutex stateMutex;
+std::string thirdPartyAppId;
+std::optional<bool> muteValueBeforePopupOpen;
+std::atomic<bool> isAdTime{false};
+std::atomic<bool> isCheckingForUpgrade{false};
+
+std::optional<int> ParsePositiveId(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    int value = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc{} || stop != end || value <= 0) return std::nullopt;
+    return value;
+}
+
+std::string DecimalText(double value) {
+    std::ostringstream text;
+    text.precision(15);
+    text << value;
+    return text.str();
+}
+
+double StoredNumber(const char* key) {
+    const OptionalSetting value = SettingsHelper::GetLocalStorageValue(key);
+    if (!value) return 0;
+    try {
+        return std::stod(platform::ToText(value));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+const char* PageName(AppPage page) {
+    switch (page) {
+        case AppPage::Onboarding: return "Lumora.OnBoardingPage";
+        case AppPage::Main: return "Lumora.MainPage";
+        case AppPage::None: break;
+    }
+    return "Lumora.None";
+}
+
+}  // namespace
+
+App::App(std::shared_ptr<IAppWindow> window) : window_(std::move(window)) { current = this; }
+
+App::~App() {
+    if (current == this) current = nullptr;
+}
+
+App* App::Current() { return current; }
+
+platform::Task<void> App::OnLaunched(LaunchActivatedEventArgs args) {
+    co_await InitializeLumApp();
+    if (args.PrelaunchActivated) co_return;
+    if (window_->CurrentPage() == AppPage::None) {
+        AppPage page = AppPage::Main;
+        if (LumUtility::IsOnboardingNeeded()) {
+            try {
+                LumUtility::GetDeviceIdentifier();
+            } catch (const std::exception& ex) {
+                LogHelper::ExceptionLogging(ex, "App.OnLaunched => GetDeviceIdentifier");
+            }
+            page = AppPage::Onboarding;
+        } else if (LumUtility::IsDeviceActive()) {
+            StartOnPool(APIHelper::GetDefaultVeltrixBackgroundImages, "App.OnLaunched => GetDefaultVeltrixBackgroundImages");
+        }
+        try {
+            window_->Navigate(page, args.Arguments);
+        } catch (const std::exception&) {
+            OnNavigationFailed(page);
+        }
+    }
+    window_->Activate();
+}
+
+platform::Task<void> App::InitializeLumApp() {
+    try {
+        if (LumUtility::GetBaseURL().empty()) {
+            auto setBaseUrl = [] { LumUtility::SetBaseURL(); };
+            co_await platform::RunOnPool(setBaseUrl);
+        }
+        auto initializeDatabase = [] { SQLiteHelper::Initialize(); };
+        co_await platform::RunOnPool(initializeDatabase);
+        SaveTPAStatus(false, std::nullopt);
+        LayoutHelper::HandleInterruptionEnding(true);
+        LumUtility::ClearOnboardLoadStatus();
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_WORD_IN_PROGRESS, false);
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_PPT_IN_PROGRESS, false);
+        SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME);
+        try {
+            if (!co_await platform::CompanionLauncher::LaunchAsync(C::GROUP_ACTION_IS_OFFICE_INSTALLED)) {
+                throw std::runtime_error("The companion process could not be started");
+            }
+        } catch (const std::exception& ex) {
+            LogHelper::ExceptionLogging(ex, "MS Office full trust");
+        }
+        LumUtility::StartCursorVisibilityTimer();
+        StartOnPool([] { LumUtility::WriteTextInMyDocument(C::APP_PACKAGE_PATH, LumUtility::LocalFolder().string()); },
+                    "App.InitializeLumApp => WriteTextInMyDocument");
+        auto registerTasks = [] { LumUtility::RegisterBackgroundTask(); };
+        co_await platform::RunOnPool(registerTasks);
+        window_->PrepareFullScreenView();
+        co_await RestoreLum();
+        co_await platform::Delay(DIMENSION_SETTLE_DELAY);
+        if (!SaveLumAppDimension()) window_->SetPreferredMinSize(LumUtility::GetLumAppDimension());
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "InitializeLumApp");
+    }
+}
+
+platform::Task<void> App::RestoreLum() {
+    try {
+        for (int attempt = 0; attempt < FULL_SCREEN_ATTEMPTS; ++attempt) {
+            if (window_->TryEnterFullScreenMode()) break;
+            co_await platform::Delay(FULL_SCREEN_RETRY_DELAY);
+        }
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "App.RestoreLum");
+    }
+}
+
+bool App::SaveLumAppDimension() {
+    if (!window_->IsFullScreenMode()) return false;
+    const AppDimension bounds = window_->VisibleBounds();
+    if (StoredNumber(C::SETTING_APP_WIDTH) == bounds.Width && StoredNumber(C::SETTING_APP_HEIGHT) == bounds.Height) {
+        return false;
+    }
+    SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_WIDTH, DecimalText(bounds.Width));
+    SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_HEIGHT, DecimalText(bounds.Height));
+    window_->SetPreferredMinSize(bounds);
+    return true;
+}
+
+void App::SaveLumAppDimensionIfPending() {
+    if (!SettingsHelper::GetLocalStorageValue(C::SETTING_APP_WIDTH)) SaveLumAppDimension();
+}
+
+void App::App_UnhandledException(std::exception_ptr error) { LogHelper::ExceptionLogging(error, {}); }
+
+void App::OnNavigationFailed(AppPage page) {
+    App_UnhandledException(std::make_exception_ptr(std::runtime_error(std::string("Failed to load Page ") + PageName(page))));
+}
+
+void App::SaveTPAStatus(bool isPlaying, const std::optional<std::string>& tpaId) {
+    if (isPlaying) {
+        const std::optional<int> id = ParsePositiveId(tpaId);
+        if (!id) return;
+        {
+            const std::lock_guard lock(stateMutex);
+            thirdPartyAppId = *tpaId;
+        }
+        LayoutHelper::UpdateEndingPlayBackLayout(*id, std::nullopt, false);
+        StartOnPool([] { LumUtility::AddFileToLocal(C::TPA_STATUS_FILE); }, "App.SaveTPAStatus => AddFileToLocal");
+        return;
+    }
+    {
+        const std::lock_guard lock(stateMutex);
+        thirdPartyAppId.clear();
+    }
+    StartOnPool([] { LumUtility::DeleteSelectedItem(C::TPA_STATUS_FILE); }, "App.SaveTPAStatus => DeleteSelectedItem");
+}
+
+bool App::IsTPATime() { return !ThirdPartyAppId().empty(); }
+
+std::string App::ThirdPartyAppId() {
+    const std::lock_guard lock(stateMutex);
+    return thirdPartyAppId;
+}
+
+bool App::IsAdTime() { return isAdTime; }
+void App::SetIsAdTime(bool value) { isAdTime = value; }
+bool App::IsCheckingForUpgrade() { return isCheckingForUpgrade; }
+void App::SetIsCheckingForUpgrade(bool value) { isCheckingForUpgrade = value; }
+
+std::optional<bool> App::MuteValueBeforePopupOpen() {
+    const std::lock_guard lock(stateMutex);
+    return muteValueBeforePopupOpen;
+}
+
+void App::SetMuteValueBeforePopupOpen(std::optional<bool> muted) {
+    const std::lock_guard lock(stateMutex);
+    muteValueBeforePopupOpen = muted;
+}
+
+bool App::IsAppVisible() { return current != nullptr && current->window_->IsVisible(); }
+
+}  // namespace lumora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Task.h"
+#include "player/IAppWindow.h"
+
+namespace lumora {
+
+struct LaunchActivatedEventArgs {
+    std::string Arguments;
+    bool PrelaunchActivated = false;
+};
+
+// The application object: prepares local state and the window at every launch, shows the first page
+// and keeps the small process-wide state other parts read. UI thread, except the static state, which
+// any thread may read.
+class App {
+public:
+    explicit App(std::shared_ptr<IAppWindow> window);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The running application object; null before one is created.
+    static App* Current();
+
+    platform::Task<void> OnLaunched(LaunchActivatedEventArgs args);
+    platform::Task<void> InitializeLumApp();
+    // Up to 500 requests for full-screen mode, 10 ms apart.
+    platform::Task<void> RestoreLum();
+    // Stores the full-screen size; true when it stored a new one.
+    bool SaveLumAppDimension();
+    void SaveLumAppDimensionIfPending();
+
+    // Marks a failure that nobody caught as handled and logs it.
+    static void App_UnhandledException(std::exception_ptr error);
+    static void OnNavigationFailed(AppPage page);
+
+    static void SaveTPAStatus(bool isPlaying, const std::optional<std::string>& tpaId);
+    static bool IsTPATime();
+    static std::string ThirdPartyAppId();
+    static bool IsAdTime();
+    static void SetIsAdTime(bool isAdTime);
+    static bool IsCheckingForUpgrade();
+    static void SetIsCheckingForUpgrade(bool isChecking);
+    static std::optional<bool> MuteValueBeforePopupOpen();
+    static void SetMuteValueBeforePopupOpen(std::optional<bool> muted);
+    static bool IsAppVisible();
+
+    IAppWindow& Window() { return *window_; }
+
+private:
+    std::shared_ptr<IAppWindow> window_;
+};
+
+}  // namespace lumora

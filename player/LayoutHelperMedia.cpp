@@ -1,0 +1,67 @@
+#include "foundation/LogHelper.h"
+#include "player/LayoutHelper.h"
+#include "player/LayoutHelperState.h"
+#include "player/RendererMapping.h"
+
+namespace lumora {
+
+using layout_state::Ui;
+
+namespace {
+
+// Waits for a renderer's load operation, which runs on after LoadMedia has returned.
+platform::Task<void> ObserveLoadAsync(platform::Task<void> load) {
+    try {
+        co_await load;
+    } catch (...) {
+        LogHelper::ExceptionLogging(std::current_exception(), "LayoutHelper.LoadMedia");
+    }
+}
+
+}  // namespace
+
+ContentContainerInfo LayoutHelper::GetContainerInfo(const IContainerView& grid, std::int32_t contentId) {
+    const ViewRect rect = grid.Rect();
+    return ContentContainerInfo{contentId, layout_state::RegionIdOf(grid), rect.Width, rect.Height};
+}
+
+platform::Task<void> LayoutHelper::LoadMedia(std::shared_ptr<IContainerView> grdRegion, MediaContent mediaContent,
+                                             bool isAudioEnabled, platform::LocalTime startDateTime, bool hasNextItem,
+                                             bool isPrefetch) {
+    co_await platform::ResumeOnDispatcher();
+    if (!grdRegion) co_return;
+    try {
+        const auto rendererClass = RendererMapping::RendererClassFor(mediaContent.ContentType);
+        if (!rendererClass) co_return;
+        const auto factory = Ui().views.RendererFactory;
+        if (!factory) {
+            LogHelper::LogMessage("LayoutHelper.LoadMedia: no renderer factory is installed");
+            co_return;
+        }
+        const bool startCollapsed = isPrefetch || grdRegion->ChildCount() > 0;
+        const auto renderer = factory->Create(*rendererClass, *grdRegion);
+        if (!renderer) {
+            LogHelper::LogMessage("LayoutHelper.LoadMedia: no renderer was created for content " +
+                                  std::to_string(mediaContent.ContentId));
+            co_return;
+        }
+        if (startCollapsed) renderer->SetVisible(false);
+
+        const RendererMapping::ItemPlacement placement{isAudioEnabled, startDateTime, hasNextItem,
+                                                       GetContainerInfo(*grdRegion, mediaContent.ContentId),
+                                                       layout_state::Now()};
+        RendererParameters parameters = RendererMapping::ParametersFor(*rendererClass, mediaContent, placement);
+        parameters.ReportFailure = [contentId = placement.container.ContentId,
+                                    regionId = placement.container.ContainerId](const std::exception& failure) {
+            PlaybackContentReportCollection(contentId, regionId, failure.what(), std::nullopt);
+        };
+        renderer->SetParameters(parameters);
+        if (RendererMapping::HasLoadOperation(*rendererClass)) {
+            [[maybe_unused]] auto observer = ObserveLoadAsync(renderer->LoadAsync());
+        }
+    } catch (...) {
+        LogHelper::ExceptionLogging(std::current_exception(), "LayoutHelper.LoadMedia");
+    }
+}
+
+}  // namespace lumora

@@ -1,0 +1,249 @@
+#include "player/MainPageLogic.h"
+
+#include <chrono>
+#include <strings.h>
+
+#include "download/DownloadingHelper.h"
+#include "foundation/ConfigSettings.h"
+#include "foundation/Enumerations.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumExtensions.h"
+#include "foundation/LumUtilityFiles.h"
+#include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityPowerSchedule.h"
+#include "foundation/LumUtilityUi.h"
+#include "foundation/SettingsHelper.h"
+#include "player/LayoutHelper.h"
+#include "server/DeviceConfiguration.h"
+#include "server/ServerTimeOffset.h"
+
+namespace lumora {
+namespace {
+
+using C = LumConstants;
+
+constexpr std::int32_t ACTIVE_CODE = 200;
+constexpr std::int32_t ACTION_ENABLE = 12;
+constexpr std::int32_t ACTION_REMOVE = 6;
+constexpr auto ONBOARDING_HOLD_TIME = std::chrono::milliseconds{1000};
+
+// A step whose service this build does not have yet: named in the log, then skipped.
+void LogUnavailableStep(const char* caller, const char* step) {
+    LogHelper::LogMessage(std::string(caller) + ": " + step + " is not available yet; skipped");
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
+    const std::size_t length = std::char_traits<char>::length(prefix);
+    return text.size() >= length && ::strncasecmp(text.c_str(), prefix, length) == 0;
+}
+
+}  // namespace
+
+MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::shared_ptr<IMainPageHost> host,
+                             std::shared_ptr<ILayoutScheduleHost> scheduleHost)
+    : dispatcher_(platform::Dispatcher::Current()),
+      host_(std::move(host)),
+      scheduleMachine_(std::make_shared<LayoutScheduleMachine>(std::move(grdMain), std::move(scheduleHost))) {}
+
+MainPageLogic::~MainPageLogic() { OnNavigatedFrom(); }
+
+void MainPageLogic::OnNavigatedTo() {
+    host_->SetDisplayRequestActive(true);
+    if (!subscriptions_.empty()) return;
+    const std::weak_ptr<MainPageLogic> weak = weak_from_this();
+    subscriptions_.push_back(LumEventListner::AuthenticationStatusChanged().Add([weak](const UnauthorizedEventArgs& e) {
+        if (const auto self = weak.lock()) self->LumEventListner_AuthenticationStatusChanged(e);
+    }));
+    subscriptions_.push_back(LumEventListner::OnboardingCustomerChanged().Add([weak] {
+        if (const auto self = weak.lock()) self->LumEventListner_OnboardingCustomerChanged();
+    }));
+    subscriptions_.push_back(LumEventListner::LocalServerIPChanged().Add([weak] {
+        if (const auto self = weak.lock()) self->LumEventListner_LocalServerIPChanged();
+    }));
+}
+
+void MainPageLogic::OnNavigatedFrom() {
+    if (subscriptions_.empty()) return;
+    host_->SetDisplayRequestActive(false);
+    LumEventListner::AuthenticationStatusChanged().Remove(subscriptions_[0]);
+    LumEventListner::OnboardingCustomerChanged().Remove(subscriptions_[1]);
+    LumEventListner::LocalServerIPChanged().Remove(subscriptions_[2]);
+    subscriptions_.clear();
+}
+
+platform::Task<void> MainPageLogic::Page_Loaded() {
+    const auto self = shared_from_this();
+    constexpr const char* caller = "MainPage.Loaded";
+    try {
+        const platform::LocalTime loadTime = LumExtensions::ToLumTime(platform::Clock::Current().LocalNow());
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME, LumExtensions::ToLumDateTimeString(loadTime));
+        const bool newOnboarding = LumUtility::IsNewOnBoarding();
+        auto getServerTimeOffset = [] { APIHelper::GetServerTimeOffset(); };
+        if (newOnboarding) {
+            co_await platform::RunOnPool(getServerTimeOffset);
+            LogUnavailableStep(caller, "AddDeviceAndPanelStatusAfterOnboard");
+        } else {
+            co_await platform::Delay(std::chrono::milliseconds{C::MAIN_PAGE_POST_LOAD_DELAY});
+            const std::string mark = platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME));
+            if (LumExtensions::ToLumDateTime(mark) > loadTime) co_return;
+            co_await platform::RunOnPool(getServerTimeOffset);
+            LogUnavailableStep(caller, "HandlePendingConfigData");
+        }
+        isRemovedDevice_ = false;
+        LogUnavailableStep(caller, "CleanOldReporting");
+        host_->RequestLocationAccess();
+        LogUnavailableStep(caller, "SetTaskSchedule");
+        LumUtility::StartCursorVisibilityTimer();
+        LogUnavailableStep(caller, "NetworkStatusChanged subscription");
+        co_await UpdateConfig();
+        LogUnavailableStep(caller, "InitPushNotification");
+        LogUnavailableStep(caller, "StartRabbitMQCommunication");
+        if (isRemovedDevice_ || !LumUtility::IsDeviceActive()) co_return;
+        if (!newOnboarding) LogUnavailableStep(caller, "ProcessOnOffAtLoad");
+        co_await ArmLayoutSchedule();
+        LogUnavailableStep(caller, "ReportLinkedLocalServer");
+        SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);
+        LogUnavailableStep(caller, "InitializeReportingTimers");
+        LogUnavailableStep(caller, "GetLatestAppPackage");
+        LogUnavailableStep(caller, "GetAndSaveTPAPackage");
+        LogUnavailableStep(caller, "CopyHtmlContentToLocalFolder");
+        LumUtility::ClearOnboardLoadStatus();
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, caller);
+    }
+}
+
+platform::Task<void> MainPageLogic::UpdateConfig() {
+    auto fetchAndStore = [] {
+        const std::optional<LumDeviceConfigurations> configurations = APIHelper::GetDeviceConfig();
+        if (configurations) ConfigSettings::SaveConfig(*configurations);
+    };
+    co_await platform::RunOnPool(fetchAndStore);
+}
+
+platform::Task<void> MainPageLogic::ArmLayoutSchedule() {
+    const auto self = shared_from_this();
+    LogUnavailableStep("MainPage.SetLayoutTimerAfterSync", "Sync");
+    co_await scheduleMachine_->SetLayoutScheduleTimer();
+}
+
+platform::Task<void> MainPageLogic::SwitchToActiveMode() {
+    const auto self = shared_from_this();
+    SettingsHelper::SaveLocalStorageValue(C::APP_NOT_ACTIVE, false);
+    if (!LumUtility::IsPanelTime()) co_return;
+    co_await ArmLayoutSchedule();
+    LogUnavailableStep("MainPage.SwitchToActiveMode", "InitializeReportingTimers");
+    LogUnavailableStep("MainPage.SwitchToActiveMode", "HandlePendingConfigData");
+}
+
+platform::Task<void> MainPageLogic::SwitchToInactiveMode() {
+    const auto self = shared_from_this();
+    SettingsHelper::SaveLocalStorageValue(C::APP_NOT_ACTIVE, true);
+    DownloadingHelper::IsCancelDownloadRequested = true;
+    co_await CleanCurrentScheduleAndStopReporting();
+    auto deleteAdSchedule = [] { return LumUtility::DeleteZevazScheduleWithRetry(); };
+    co_await platform::RunOnPool(deleteAdSchedule);
+    LayoutHelper::UpdateEndingPlayBackLayout(std::nullopt, std::nullopt, false);
+}
+
+platform::Task<void> MainPageLogic::CleanCurrentScheduleAndStopReporting() {
+    try {
+        scheduleMachine_->CleanCurrentSchedule();
+        LogUnavailableStep("MainPage.CleanCurrentScheduleAndStopReporting", "StopReportingTimers");
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.CleanCurrentScheduleAndStopReporting");
+    }
+    co_return;
+}
+
+platform::Task<void> MainPageLogic::StopAppActivity() {
+    const auto self = shared_from_this();
+    DownloadingHelper::IsCancelDownloadRequested = true;
+    co_await CleanCurrentScheduleAndStopReporting();
+}
+
+platform::Task<void> MainPageLogic::ResetApp() {
+    const auto self = shared_from_this();
+    isRemovedDevice_ = true;
+    co_await StopAppActivity();
+    co_await CleanApp(false);
+}
+
+platform::Task<void> MainPageLogic::CleanApp(bool restoreCustomer) {
+    const auto self = shared_from_this();
+    SettingsHelper::SaveLocalStorageValue(C::HOLD_ONBOARDING, true);
+    auto clear = [restoreCustomer] { LumUtility::ClearAppDataAndSettings(restoreCustomer); };
+    co_await platform::RunOnPool(clear);
+    LogUnavailableStep("MainPage.CleanApp", "DeleteTaskSchedule");
+    host_->NavigateToOnboarding();
+    co_await platform::Delay(ONBOARDING_HOLD_TIME);
+    SettingsHelper::SaveLocalStorageValue(C::HOLD_ONBOARDING, false);
+}
+
+bool MainPageLogic::IsActionAllowedBasedOnAppStatus(std::int32_t action) {
+    return LumUtility::IsDeviceActive() || action == ACTION_ENABLE || action == ACTION_REMOVE;
+}
+
+bool MainPageLogic::IsURLTPA(const std::optional<std::string>& url) {
+    if (!url || url->empty()) return false;
+    return !StartsWithIgnoringCase(*url, "https://") && !StartsWithIgnoringCase(*url, "http://") &&
+           !StartsWithIgnoringCase(*url, "local://");
+}
+
+void MainPageLogic::LumEventListner_AuthenticationStatusChanged(const UnauthorizedEventArgs& e) {
+    if (!e.UnauthorizedCode) return;
+    const std::int32_t code = *e.UnauthorizedCode;
+    PostToPage([code](MainPageLogic& page) { return page.HandleAuthenticationCode(code); });
+}
+
+platform::Task<void> MainPageLogic::HandleAuthenticationCode(std::int32_t code) {
+    const auto self = shared_from_this();
+    try {
+        if (code == ACTIVE_CODE) {
+            co_await SwitchToActiveMode();
+            co_return;
+        }
+        switch (static_cast<UnAuthorizedErrorCode>(code)) {
+            case UnAuthorizedErrorCode::DEVICE_INACTIVE:
+            case UnAuthorizedErrorCode::CUSTOMER_IS_INACTIVE:
+                co_await SwitchToInactiveMode();
+                break;
+            case UnAuthorizedErrorCode::DEVICE_DELETED:
+            case UnAuthorizedErrorCode::DEVICE_NOT_FOUND:
+            case UnAuthorizedErrorCode::CUSTOMER_NOT_FOUND:
+            case UnAuthorizedErrorCode::CUSTOMER_DELETED:
+                co_await ResetApp();
+                break;
+            default:
+                break;
+        }
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.LumEventListner_AuthenticationStatusChanged, Code: " + std::to_string(code));
+    }
+}
+
+void MainPageLogic::LumEventListner_OnboardingCustomerChanged() {
+    PostToPage([](MainPageLogic& page) { return page.HandleOnboardingCustomerChanged(); });
+}
+
+platform::Task<void> MainPageLogic::HandleOnboardingCustomerChanged() {
+    const auto self = shared_from_this();
+    co_await StopAppActivity();
+    if (LumUtility::IsDeviceActive()) LogUnavailableStep("MainPage.LumEventListner_OnboardingCustomerChanged", "UploadCustomerReport");
+    co_await CleanApp(true);
+}
+
+void MainPageLogic::LumEventListner_LocalServerIPChanged() {
+    LogUnavailableStep("MainPage.LumEventListner_LocalServerIPChanged", "StartRabbitMQCommunication");
+}
+
+void MainPageLogic::PostToPage(std::function<platform::Task<void>(MainPageLogic&)> work) {
+    dispatcher_.Post([weak = weak_from_this(), work = std::move(work)] {
+        if (const auto self = weak.lock()) {
+            platform::Task<void> started = work(*self);
+        }
+    });
+}
+
+}  // namespace lumora

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/LumEventListner.h"
+#include "platform/Dispatcher.h"
+#include "platform/Task.h"
+#include "player/IContainerView.h"
+#include "player/ILayoutScheduleHost.h"
+#include "player/IMainPageHost.h"
+#include "player/LayoutScheduleMachine.h"
+
+namespace lumora {
+
+// The player's single page without its widgets: the start-up sequence, the active and inactive
+// modes, the reset back to onboarding and the reactions to the event hub. The root grid's first child
+// is the page's own view; layouts follow it. UI thread; create with std::make_shared.
+class MainPageLogic : public std::enable_shared_from_this<MainPageLogic> {
+public:
+    MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::shared_ptr<IMainPageHost> host,
+                  std::shared_ptr<ILayoutScheduleHost> scheduleHost);
+    ~MainPageLogic();
+    MainPageLogic(const MainPageLogic&) = delete;
+    MainPageLogic& operator=(const MainPageLogic&) = delete;
+
+    // The frame shows the page: keeps the display on and subscribes to the event hub.
+    void OnNavigatedTo();
+    // The frame leaves the page: lets the display sleep and unsubscribes.
+    void OnNavigatedFrom();
+    // The start-up sequence; a failure is logged and ends it.
+    platform::Task<void> Page_Loaded();
+
+    platform::Task<void> SwitchToActiveMode();
+    platform::Task<void> SwitchToInactiveMode();
+    platform::Task<void> ResetApp();
+    platform::Task<void> StopAppActivity();
+    platform::Task<void> CleanApp(bool restoreCustomer);
+    platform::Task<void> CleanCurrentScheduleAndStopReporting();
+
+    // While the device is inactive only enabling (12) and removal (6) are allowed.
+    static bool IsActionAllowedBasedOnAppStatus(std::int32_t action);
+    // Whether the address is the deep link of a third-party app: not empty and no web or local address.
+    static bool IsURLTPA(const std::optional<std::string>& url);
+
+    void LumEventListner_AuthenticationStatusChanged(const UnauthorizedEventArgs& e);
+    void LumEventListner_OnboardingCustomerChanged();
+    void LumEventListner_LocalServerIPChanged();
+
+    bool isRemovedDevice() const { return isRemovedDevice_; }
+    LayoutScheduleMachine& ScheduleMachine() { return *scheduleMachine_; }
+
+private:
+    platform::Task<void> HandleAuthenticationCode(std::int32_t code);
+    platform::Task<void> HandleOnboardingCustomerChanged();
+    platform::Task<void> UpdateConfig();
+    platform::Task<void> ArmLayoutSchedule();
+    // Runs the work on the UI thread while the page lives.
+    void PostToPage(std::function<platform::Task<void>(MainPageLogic&)> work);
+
+    platform::Dispatcher& dispatcher_;
+    std::shared_ptr<IMainPageHost> host_;
+    std::shared_ptr<LayoutScheduleMachine> scheduleMachine_;
+    std::vector<EventSubscription> subscriptions_;
+    bool isRemovedDevice_ = false;
+};
+
+}  // namespace lumora
