@@ -1,0 +1,32 @@
+#include "CommandLineRun.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "support/TempFolder.h"
+
+namespace lumora::benchmark {
+
+CommandLineResult RunCurlAndOpenssl(const std::vector<BenchmarkFile>& files, const std::string& keyHex,
+                                    const std::string& ivHex) {
+    const testing::TempFolder folder;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failed{0};
+    const auto worker = [&] {
+        for (std::size_t index = next++; index < files.size(); index = next++) {
+            const std::string plain = (folder.Path() / (std::to_string(files[index].id) + ".bin")).string();
+            const std::string fetch = "curl -s -o '" + plain + "' '" + files[index].url + "'";
+            const std::string encrypt = "openssl enc -aes-128-cbc -K " + keyHex + " -iv " + ivHex + " -in '" +
+                                        plain + "' -out '" + plain + ".en'";
+            if (std::system(fetch.c_str()) != 0 || std::system(encrypt.c_str()) != 0) ++failed;
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::jthread> workers;
+    for (int i = 0; i < kCommandLineParallelism; ++i) workers.emplace_back(worker);
+    workers.clear();
+    return {std::chrono::steady_clock::now() - start, failed.load()};
+}
+
+}  // namespace lumora::benchmark
