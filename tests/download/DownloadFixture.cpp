@@ -48,26 +48,6 @@ std::string Hex(const std::string& text) {
 
 }  // namespace
 
-void LogCapture::AddLog(const std::string& logText) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(logText);
-}
-
-void LogCapture::AddDeviceError(const DeviceError& deviceError) {
-    std::lock_guard lock(mutex_);
-    errors_.push_back(deviceError);
-}
-
-std::vector<std::string> LogCapture::Lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-}
-
-std::vector<DeviceError> LogCapture::DeviceErrors() const {
-    std::lock_guard lock(mutex_);
-    return errors_;
-}
-
 void ToastCapture::ShowToast(const std::string& title, const std::string& text) {
     std::lock_guard lock(mutex_);
     toasts_.push_back(title + ": " + text);

@@ -20,6 +20,7 @@
 #include "platform/Task.h"
 #include "server/DownloadContent.h"
 #include "server/TransportLimits.h"
+#include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 
 namespace lumora::testing {
@@ -27,22 +28,6 @@ namespace lumora::testing {
 inline constexpr const char* kContentKey = "0123456789abcdef";
 inline constexpr const char* kContentIv = "fedcba9876543210";
 inline constexpr std::size_t kMiB = 1024 * 1024;
-
-// Keeps what the player logs.
-class LogCapture final : public LogSink {
-public:
-    void AddLog(const std::string& logText) override;
-    void AddDeviceError(const DeviceError& deviceError) override;
-    std::vector<LogData> GetLog() override { return {}; }
-
-    std::vector<std::string> Lines() const;
-    std::vector<DeviceError> DeviceErrors() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    std::vector<DeviceError> errors_;
-};
 
 // Keeps the toasts the player shows.
 class ToastCapture final : public UiServices {
@@ -100,7 +85,7 @@ protected:
     platform::ManualDispatcher dispatcher;
     platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
     std::unique_ptr<TestAppContext> context;
-    std::shared_ptr<LogCapture> logs = std::make_shared<LogCapture>();
+    std::shared_ptr<CapturingLogSink> logs = std::make_shared<CapturingLogSink>();
     std::shared_ptr<ToastCapture> toasts = std::make_shared<ToastCapture>();
     ScopedNetworkState network;
     HttpHelper::ScopedTransportLimits transportLimits;

@@ -13,25 +13,10 @@
 #include "foundation/LogSink.h"
 #include "foundation/NetworkUtility.h"
 #include "server/TransportLimits.h"
+#include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 
 namespace lumora::testing {
-
-// Keeps what the player logs.
-class CapturingLogSink final : public LogSink {
-public:
-    void AddLog(const std::string& logText) override;
-    void AddDeviceError(const DeviceError& deviceError) override;
-    std::vector<LogData> GetLog() override { return {}; }
-
-    std::vector<std::string> Lines() const;
-    std::vector<DeviceError> DeviceErrors() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    std::vector<DeviceError> errors_;
-};
 
 // A registered, connected device whose cloud server is a fake server on loopback, with short time
 // limits: requests 1.5 s, probes 300 ms, download stalls 300 ms.
