@@ -1,0 +1,213 @@
+// Plays a four-region layout of short images and one video offscreen through the Qt views for a
+// fixed time, then prints how late each item switch came, CPU time and peak memory.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QColor>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SwitchRecorder.h"
+#include "UserControls/RendererRegistration.h"
+#include "download/ContentFiles.h"
+#include "download/EncryptionDecryptionHelper.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumExtensions.h"
+#include "foundation/SettingsHelper.h"
+#include "platform/qt/QtDispatcher.h"
+#include "player/LayoutHelper.h"
+#include "player/qt/QtContainerView.h"
+#include "player/qt/QtRendererFactory.h"
+#include "player/qt/QtTransitionRunner.h"
+#include "records/SQLiteHelper.h"
+#include "support/TestAppContext.h"
+
+namespace lumora {
+namespace {
+
+using namespace std::chrono_literals;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr const char* kTestKey = "0123456789abcdef";
+constexpr const char* kTestIv = "fedcba9876543210";
+constexpr std::int32_t kVideoId = 302;
+
+int SecondsFrom(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--seconds") == 0) return std::max(1, std::atoi(argv[i + 1]));
+    return 60;
+}
+
+void Store(std::int32_t contentId, const std::string& plainBytes) {
+    std::ofstream(ContentFiles::Folder() / std::to_string(contentId), std::ios::binary)
+        << EncryptionDecryptionHelper::EncryptAesCBC(kTestKey, kTestIv, plainBytes);
+}
+
+std::string PngOf(const QColor& color) {
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A three-second test-pattern clip (Motion JPEG in AVI) made with GStreamer; empty without it.
+std::string TestClip(const std::filesystem::path& folder) {
+    if (std::system("command -v gst-launch-1.0 >/dev/null 2>&1") != 0) return {};
+    const auto clip = folder / "clip.avi";
+    const std::string command =
+        "gst-launch-1.0 -q videotestsrc num-buffers=75 ! video/x-raw,width=320,height=180,framerate=25/1 ! "
+        "jpegenc ! avimux ! filesink location=" + clip.string() + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream input(clip, std::ios::binary);
+    return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+}
+
+MediaContent Item(std::int32_t id, std::int32_t seconds, MediaContentType kind = MediaContentType::Image) {
+    MediaContent item;
+    item.ContentId = id;
+    item.ContentType = kind;
+    item.ContentDuration = seconds;
+    item.ContentText = std::to_string(id);
+    if (kind == MediaContentType::Video) item.FileExtension = "avi";
+    return item;
+}
+
+PlayerRegion QuarterRegion(std::int32_t id, double left, double top, std::vector<MediaContent> items) {
+    PlayerRegion region;
+    region.RegionId = id;
+    region.LeftPosition = left;
+    region.TopPosition = top;
+    region.Width = 50;
+    region.Height = 50;
+    region.Content = std::move(items);
+    return region;
+}
+
+// Each region's planned switch moments after the start, up to the end.
+std::vector<platform::LocalTime> PlannedSwitches(const PlayerRegion& region, platform::LocalTime start,
+                                                 platform::LocalTime end) {
+    std::vector<platform::LocalTime> moments;
+    for (auto moment = start;;) {
+        for (const auto& item : *region.Content) {
+            moment += std::chrono::seconds{item.ContentDuration};
+            if (moment > end) return moments;
+            moments.push_back(moment);
+        }
+    }
+}
+
+// How late each shown renderer came against the nearest planned switch of its region; the first
+// items, shown at the layout's start, are no switch.
+std::vector<double> SwitchLateness(const std::vector<ShownRenderer>& shown,
+                                   const std::vector<std::vector<platform::LocalTime>>& planned,
+                                   platform::LocalTime start) {
+    std::vector<double> lateness;
+    for (const auto& show : shown) {
+        auto nearest = start;
+        for (const auto moment : planned.at(show.Region))
+            if (std::chrono::abs(show.At - moment) < std::chrono::abs(show.At - nearest)) nearest = moment;
+        if (nearest != start) lateness.push_back(Milliseconds{show.At - nearest}.count());
+    }
+    return lateness;
+}
+
+void RunEventsFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+}  // namespace lumora
+
+int main(int argc, char** argv) {
+    using namespace lumora;
+    const int seconds = SecondsFrom(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    platform::QtDispatcher dispatcher;
+    platform::ScopedCurrentDispatcher currentDispatcher(dispatcher);
+    testing::TestAppContext context({{"ENCRYPTION_PWD", kTestKey}, {"ENCRYPTION_SALT", kTestIv}});
+    SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_APP_WIDTH, 1280.0);
+    SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_APP_HEIGHT, 720.0);
+    SQLiteHelper::Initialize();
+
+    const std::vector<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray};
+    const std::vector<std::int32_t> imageIds{101, 102, 201, 202, 301, 401, 402};
+    for (std::size_t i = 0; i < imageIds.size(); ++i) Store(imageIds[i], PngOf(colours[i]));
+    const std::string clip = TestClip(context.Root());
+    Store(kVideoId, clip.empty() ? PngOf(Qt::white) : clip);
+    const auto thirdItem = Item(kVideoId, 3, clip.empty() ? MediaContentType::Image : MediaContentType::Video);
+
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    const auto root = QtContainerView::CreateIn(&window);
+    // The page's own view, as the main page has.
+    root->AddContainer();
+    auto qtFactory = std::make_shared<QtRendererFactory>();
+    RegisterRenderers(*qtFactory);
+    const auto recorder = std::make_shared<SwitchRecorder>(qtFactory);
+    LayoutHelper::Install({recorder, std::make_shared<QtTransitionRunner>(), nullptr, nullptr});
+
+    const auto start = std::chrono::floor<std::chrono::seconds>(LumExtensions::ServerNow()) + 2s;
+    const auto end = start + std::chrono::seconds{seconds};
+    PlayerLayout layout;
+    layout.LayoutId = 1;
+    layout.AspectRatio = "16:9";
+    layout.Regions = std::vector<PlayerRegion>{
+        QuarterRegion(1, 0, 0, {Item(101, 2), Item(102, 3)}), QuarterRegion(2, 50, 0, {Item(201, 3), Item(202, 5)}),
+        QuarterRegion(3, 0, 50, {Item(301, 2), thirdItem}), QuarterRegion(4, 50, 50, {Item(401, 5), Item(402, 2)})};
+    ScheduledLayout entry;
+    entry.layoutId = 1;
+    entry.startDateTime = LumExtensions::ToLumDateTimeString(start);
+    entry.endDateTime = LumExtensions::ToLumDateTimeString(end + 10s);
+
+    auto build = LayoutHelper::GetScreenRegionsAsync(root, layout, entry, false);
+    while (!build.IsCompleted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (const auto grid = build.Result()) grid->SetVisible(true);
+    RunEventsFor(std::chrono::ceil<std::chrono::milliseconds>(end + 500ms - LumExtensions::ServerNow()));
+
+    std::vector<std::vector<platform::LocalTime>> planned;
+    for (const auto& region : *layout.Regions) planned.push_back(PlannedSwitches(region, start, end));
+    auto lateness = SwitchLateness(recorder->Shown(), planned, start);
+    std::sort(lateness.begin(), lateness.end());
+    std::size_t plannedCount = 0;
+    for (const auto& moments : planned) plannedCount += moments.size();
+
+    LayoutHelper::ClearLayoutContents();
+    RunEventsFor(100ms);
+    LayoutHelper::Install(PlaybackViews{});
+    LogHelper::WaitUntilIdle();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("played %d s, 4 regions, %s\n", seconds,
+                clip.empty() ? "images only (gst-launch-1.0 not available)" : "images and one video");
+    std::printf("switches: %zu shown of %zu planned\n", lateness.size(), plannedCount);
+    if (!lateness.empty())
+        std::printf("switch lateness against the planned moment: median %.1f ms, worst %.1f ms, earliest %.1f ms\n",
+                    lateness[lateness.size() / 2], lateness.back(), lateness.front());
+    std::printf("CPU time: %.2f s (%.1f %% of one core)\n", cpuSeconds, 100.0 * cpuSeconds / seconds);
+    std::printf("peak memory (ru_maxrss): %ld KiB\n", usage.ru_maxrss);
+    std::printf("dropped video frames: not measured\n");
+    return 0;
+}

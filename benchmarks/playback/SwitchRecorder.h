@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "player/IRendererFactory.h"
+
+namespace lumora {
+
+// A renderer shown on screen: its region's index in LayoutHelper::RegionTimers() and when.
+struct ShownRenderer {
+    std::size_t Region = 0;
+    platform::LocalTime At{};
+};
+
+// Creates renderers through another factory and records, in server-offset time, each moment one
+// of their widgets is shown.
+class SwitchRecorder final : public IRendererFactory {
+public:
+    explicit SwitchRecorder(std::shared_ptr<IRendererFactory> factory) : factory_(std::move(factory)) {}
+
+    std::shared_ptr<IContentRenderer> Create(RendererClass rendererClass, IContainerView& region) override;
+
+    const std::vector<ShownRenderer>& Shown() const { return *shown_; }
+
+private:
+    std::shared_ptr<IRendererFactory> factory_;
+    std::shared_ptr<std::vector<ShownRenderer>> shown_ = std::make_shared<std::vector<ShownRenderer>>();
+};
+
+}  // namespace lumora
