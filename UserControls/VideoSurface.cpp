@@ -5,9 +5,19 @@
 
 namespace lumora {
 
+namespace {
+std::atomic<std::uint64_t> receivedFrames{0};
+std::atomic<std::uint64_t> droppedFrames{0};
+}  // namespace
+
+VideoSurface::FrameCounts VideoSurface::ProcessFrameCounts() { return {receivedFrames.load(), droppedFrames.load()}; }
+
 VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this)) {
     connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        ++receivedFrames;
+        if (!framePainted_) ++droppedFrames;
         frame_ = frame;
+        framePainted_ = !frame.isValid();
         update();
     });
 }
@@ -24,6 +34,7 @@ void VideoSurface::SetBoxSize(std::optional<QSizeF> size) {
 
 void VideoSurface::ClearFrame() {
     frame_ = QVideoFrame();
+    framePainted_ = true;
     update();
 }
 
@@ -38,6 +49,7 @@ void VideoSurface::paintEvent(QPaintEvent*) {
     QVideoFrame::PaintOptions options;
     options.aspectRatioMode = stretch_ == Stretch::Fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
     frame_.paint(&painter, PictureArea(), options);
+    framePainted_ = true;
 }
 
 }  // namespace lumora

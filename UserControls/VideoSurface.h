@@ -3,6 +3,8 @@
 #include <QSizeF>
 #include <QVideoFrame>
 #include <QWidget>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 
 class QVideoSink;
@@ -29,6 +31,14 @@ public:
     void ClearFrame();
     bool HasFrame() const { return frame_.isValid(); }
 
+    // Frames of every surface of the process: those that arrived, and those replaced by a newer
+    // frame before they were painted.
+    struct FrameCounts {
+        std::uint64_t Received = 0;
+        std::uint64_t Dropped = 0;
+    };
+    static FrameCounts ProcessFrameCounts();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -37,6 +47,7 @@ private:
 
     QVideoSink* sink_;
     QVideoFrame frame_;
+    bool framePainted_ = true;
     Stretch stretch_ = Stretch::Uniform;
     std::optional<QSizeF> boxSize_;
 };

@@ -21,6 +21,7 @@
 
 #include "SwitchRecorder.h"
 #include "UserControls/RendererRegistration.h"
+#include "UserControls/VideoSurface.h"
 #include "download/ContentFiles.h"
 #include "download/EncryptionDecryptionHelper.h"
 #include "foundation/LogHelper.h"
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
                     lateness[lateness.size() / 2], lateness.back(), lateness.front());
     std::printf("CPU time: %.2f s (%.1f %% of one core)\n", cpuSeconds, 100.0 * cpuSeconds / seconds);
     std::printf("peak memory (ru_maxrss): %ld KiB\n", usage.ru_maxrss);
-    std::printf("dropped video frames: not measured\n");
+    const auto frames = VideoSurface::ProcessFrameCounts();
+    std::printf("video frames: %llu received, %llu dropped (replaced before they were painted)\n",
+                static_cast<unsigned long long>(frames.Received), static_cast<unsigned long long>(frames.Dropped));
     return 0;
 }
