@@ -15,7 +15,7 @@ VideoSurface::FrameCounts VideoSurface::ProcessFrameCounts() { return {receivedF
 VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this)) {
     connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
         ++receivedFrames;
-        if (!framePainted_) ++droppedFrames;
+        if (!framePainted_ && isVisible()) ++droppedFrames;
         frame_ = frame;
         framePainted_ = !frame.isValid();
         update();

@@ -31,8 +31,8 @@ public:
     void ClearFrame();
     bool HasFrame() const { return frame_.isValid(); }
 
-    // Frames of every surface of the process: those that arrived, and those replaced by a newer
-    // frame before they were painted.
+    // Frames of every surface of the process: those that arrived, and those a visible surface had
+    // replaced by a newer frame before it painted them.
     struct FrameCounts {
         std::uint64_t Received = 0;
         std::uint64_t Dropped = 0;

@@ -67,12 +67,12 @@ std::string PngOf(const QColor& color) {
     return bytes.toStdString();
 }
 
-// A three-second test-pattern clip (Motion JPEG in AVI) made with GStreamer; empty without it.
+// A three-second 1080p30 test-pattern clip (Motion JPEG in AVI) made with GStreamer; empty without it.
 std::string TestClip(const std::filesystem::path& folder) {
     if (std::system("command -v gst-launch-1.0 >/dev/null 2>&1") != 0) return {};
     const auto clip = folder / "clip.avi";
     const std::string command =
-        "gst-launch-1.0 -q videotestsrc num-buffers=75 ! video/x-raw,width=320,height=180,framerate=25/1 ! "
+        "gst-launch-1.0 -q videotestsrc num-buffers=90 ! video/x-raw,width=1920,height=1080,framerate=30/1 ! "
         "jpegenc ! avimux ! filesink location=" + clip.string() + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream input(clip, std::ios::binary);
