@@ -30,11 +30,6 @@ constexpr std::string_view kPackageScheme = "ms-appx:///";
 constexpr std::string_view kPackageAssets = "Assets/";
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsSafeName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 // Refuses, with a log line, a name that could leave its folder.
 void RequireSafeName(const std::string& name, const char* what) {
     if (IsSafeName(name)) return;
@@ -135,6 +130,11 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
 }
 
 }  // namespace
+
+bool IsSafeName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
 
 fs::path LocalFolder() { return EnsureFolder(platform::AppContext::Current().Paths().localFolder); }
 

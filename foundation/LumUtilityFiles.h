@@ -17,6 +17,9 @@ std::filesystem::path LocalFolder();
 // The temporary folder: "Temp" beside the local folder, so a reset of the local folder leaves it alone.
 std::filesystem::path TemporaryFolder();
 
+// Whether the name stays in its folder: not "", "." or "..", and no "/", "\\" or NUL.
+bool IsSafeName(const std::string& name);
+
 // The path of a file in the local folder. A name that is "", "." or "..", or holds "/", "\\" or a NUL,
 // is refused with a log line and std::invalid_argument (an empty folder name means the root).
 std::filesystem::path LocalFilePath(const std::string& fileName, const std::string& folderName);

@@ -12,6 +12,9 @@ public:
     virtual void RequestLocationAccess() {}
     // Keeps the display on (true) or lets it sleep again (false).
     virtual void SetDisplayRequestActive(bool /*active*/) {}
+    virtual void ExitFullScreenMode() {}
+    // Whether the display is in landscape orientation (a flipped landscape display is not).
+    virtual bool IsLandScapeMode() { return true; }
 };
 
 }  // namespace lumora

@@ -1,6 +1,9 @@
 #include "player/MainPageLogic.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <strings.h>
 
 #include "download/DownloadingHelper.h"
@@ -12,7 +15,9 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/LumUtilityPowerSchedule.h"
+#include "foundation/LumUtilitySyncState.h"
 #include "foundation/LumUtilityUi.h"
+#include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
 #include "player/LayoutHelper.h"
 #include "server/DeviceConfiguration.h"
@@ -33,6 +38,19 @@ void LogUnavailableStep(const char* caller, const char* step) {
     LogHelper::LogMessage(std::string(caller) + ": " + step + " is not available yet; skipped");
 }
 
+constexpr const char* PACKAGED_BACKGROUND_IMAGE = "ms-appx:///Assets/DefaultVeltrix.jpg";
+
+// The bytes of the image file in the local folder; none when it is missing or empty.
+std::optional<std::vector<unsigned char>> ReadStoredImage(const std::string& name) {
+    const std::filesystem::path file = LumUtility::LocalFolder() / name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) == 0) return std::nullopt;
+    std::ifstream stream(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (!stream && !stream.eof()) throw std::runtime_error("cannot read " + file.string());
+    return bytes;
+}
+
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
     const std::size_t length = std::char_traits<char>::length(prefix);
     return text.size() >= length && ::strncasecmp(text.c_str(), prefix, length) == 0;
@@ -43,10 +61,15 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
 MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::shared_ptr<IMainPageHost> host,
                              std::shared_ptr<ILayoutScheduleHost> scheduleHost)
     : dispatcher_(platform::Dispatcher::Current()),
+      grdMain_(grdMain),
       host_(std::move(host)),
-      scheduleMachine_(std::make_shared<LayoutScheduleMachine>(std::move(grdMain), std::move(scheduleHost))) {}
+      scheduleMachine_(std::make_shared<LayoutScheduleMachine>(std::move(grdMain), std::move(scheduleHost))),
+      sync_(std::make_shared<SyncOrchestrator>(scheduleMachine_, [this] { return isRemovedDevice_ || isLeavingPage_; })) {}
 
-MainPageLogic::~MainPageLogic() { OnNavigatedFrom(); }
+MainPageLogic::~MainPageLogic() {
+    OnNavigatedFrom();
+    if (networkSubscription_) NetworkUtility::NetworkStatusChanged().Remove(*networkSubscription_);
+}
 
 void MainPageLogic::OnNavigatedTo() {
     host_->SetDisplayRequestActive(true);
@@ -54,6 +77,9 @@ void MainPageLogic::OnNavigatedTo() {
     const std::weak_ptr<MainPageLogic> weak = weak_from_this();
     subscriptions_.push_back(LumEventListner::AuthenticationStatusChanged().Add([weak](const UnauthorizedEventArgs& e) {
         if (const auto self = weak.lock()) self->LumEventListner_AuthenticationStatusChanged(e);
+    }));
+    subscriptions_.push_back(LumEventListner::DownloadingBatchCancelled().Add([weak] {
+        if (const auto self = weak.lock()) self->sync_->LumEventListner_DownloadingBatchCancelled();
     }));
     subscriptions_.push_back(LumEventListner::OnboardingCustomerChanged().Add([weak] {
         if (const auto self = weak.lock()) self->LumEventListner_OnboardingCustomerChanged();
@@ -67,8 +93,9 @@ void MainPageLogic::OnNavigatedFrom() {
     if (subscriptions_.empty()) return;
     host_->SetDisplayRequestActive(false);
     LumEventListner::AuthenticationStatusChanged().Remove(subscriptions_[0]);
-    LumEventListner::OnboardingCustomerChanged().Remove(subscriptions_[1]);
-    LumEventListner::LocalServerIPChanged().Remove(subscriptions_[2]);
+    LumEventListner::DownloadingBatchCancelled().Remove(subscriptions_[1]);
+    LumEventListner::OnboardingCustomerChanged().Remove(subscriptions_[2]);
+    LumEventListner::LocalServerIPChanged().Remove(subscriptions_[3]);
     subscriptions_.clear();
 }
 
@@ -79,10 +106,12 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         const platform::LocalTime loadTime = LumExtensions::ToLumTime(platform::Clock::Current().LocalNow());
         SettingsHelper::SaveLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME, LumExtensions::ToLumDateTimeString(loadTime));
         const bool newOnboarding = LumUtility::IsNewOnBoarding();
+        // A restart plays the stored schedule at once; the sync below restarts it on the fresh one.
+        if (!newOnboarding && LumUtility::IsDeviceActive()) co_await scheduleMachine_->SetLayoutScheduleTimer();
         auto getServerTimeOffset = [] { APIHelper::GetServerTimeOffset(); };
         if (newOnboarding) {
             co_await platform::RunOnPool(getServerTimeOffset);
-            LogUnavailableStep(caller, "AddDeviceAndPanelStatusAfterOnboard");
+            SyncOrchestrator::AddDeviceAndPanelStatusAfterOnboard();
         } else {
             co_await platform::Delay(std::chrono::milliseconds{C::MAIN_PAGE_POST_LOAD_DELAY});
             const std::string mark = platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME));
@@ -95,22 +124,42 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         host_->RequestLocationAccess();
         LogUnavailableStep(caller, "SetTaskSchedule");
         LumUtility::StartCursorVisibilityTimer();
-        LogUnavailableStep(caller, "NetworkStatusChanged subscription");
+        if (!networkSubscription_) {
+            networkSubscription_ = NetworkUtility::NetworkStatusChanged().Add([weak = std::weak_ptr<SyncOrchestrator>(sync_)] {
+                if (const auto sync = weak.lock()) sync->NetworkInformation_NetworkStatusChanged();
+            });
+        }
         co_await UpdateConfig();
         LogUnavailableStep(caller, "InitPushNotification");
         LogUnavailableStep(caller, "StartRabbitMQCommunication");
         if (isRemovedDevice_ || !LumUtility::IsDeviceActive()) co_return;
         if (!newOnboarding) LogUnavailableStep(caller, "ProcessOnOffAtLoad");
-        co_await ArmLayoutSchedule();
-        LogUnavailableStep(caller, "ReportLinkedLocalServer");
+        co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
+        SyncOrchestrator::ReportLinkedLocalServer();
         SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);
         LogUnavailableStep(caller, "InitializeReportingTimers");
         LogUnavailableStep(caller, "GetLatestAppPackage");
         LogUnavailableStep(caller, "GetAndSaveTPAPackage");
-        LogUnavailableStep(caller, "CopyHtmlContentToLocalFolder");
+        platform::Task<void> copyHtml = SyncOrchestrator::CopyHtmlContentToLocalFolder();
         LumUtility::ClearOnboardLoadStatus();
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, caller);
+    }
+}
+
+platform::Task<void> MainPageLogic::SetDefaultBackgroundImage() {
+    const auto self = shared_from_this();
+    try {
+        const std::string name = host_->IsLandScapeMode() ? "DefaultVeltrix.jpg" : "DefaultVeltrixPortrait.jpg";
+        auto readStoredImage = [name] { return ReadStoredImage(name); };
+        std::optional<std::vector<unsigned char>> bytes = co_await platform::RunOnPool(readStoredImage);
+        if (bytes) {
+            grdMain_->SetBackgroundImage(ViewImage{std::move(*bytes), {}}, 1.0);
+        } else {
+            grdMain_->SetBackgroundImage(ViewImage{{}, PACKAGED_BACKGROUND_IMAGE}, 1.0);
+        }
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.SetDefaultBackgroundImage");
     }
 }
 
@@ -122,17 +171,11 @@ platform::Task<void> MainPageLogic::UpdateConfig() {
     co_await platform::RunOnPool(fetchAndStore);
 }
 
-platform::Task<void> MainPageLogic::ArmLayoutSchedule() {
-    const auto self = shared_from_this();
-    LogUnavailableStep("MainPage.SetLayoutTimerAfterSync", "Sync");
-    co_await scheduleMachine_->SetLayoutScheduleTimer();
-}
-
 platform::Task<void> MainPageLogic::SwitchToActiveMode() {
     const auto self = shared_from_this();
     SettingsHelper::SaveLocalStorageValue(C::APP_NOT_ACTIVE, false);
     if (!LumUtility::IsPanelTime()) co_return;
-    co_await ArmLayoutSchedule();
+    co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
     LogUnavailableStep("MainPage.SwitchToActiveMode", "InitializeReportingTimers");
     LogUnavailableStep("MainPage.SwitchToActiveMode", "HandlePendingConfigData");
 }
@@ -172,6 +215,7 @@ platform::Task<void> MainPageLogic::ResetApp() {
 
 platform::Task<void> MainPageLogic::CleanApp(bool restoreCustomer) {
     const auto self = shared_from_this();
+    isLeavingPage_ = true;
     SettingsHelper::SaveLocalStorageValue(C::HOLD_ONBOARDING, true);
     auto clear = [restoreCustomer] { LumUtility::ClearAppDataAndSettings(restoreCustomer); };
     co_await platform::RunOnPool(clear);
@@ -232,6 +276,20 @@ platform::Task<void> MainPageLogic::HandleOnboardingCustomerChanged() {
     co_await StopAppActivity();
     if (LumUtility::IsDeviceActive()) LogUnavailableStep("MainPage.LumEventListner_OnboardingCustomerChanged", "UploadCustomerReport");
     co_await CleanApp(true);
+}
+
+void MainPageLogic::Current_VisibilityChanged(bool visible) { isScreenVisibile_ = visible; }
+
+void MainPageLogic::App_EnteredBackground() {
+    try {
+        host_->ExitFullScreenMode();
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.App_EnteredBackground => ExitFullScreenMode");
+    }
+}
+
+void MainPageLogic::App_LeavingBackground() {
+    LogUnavailableStep("MainPage.App_LeavingBackground", "StartRabbitMQCommunication");
 }
 
 void MainPageLogic::LumEventListner_LocalServerIPChanged() {

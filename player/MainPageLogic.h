@@ -13,6 +13,7 @@
 #include "player/ILayoutScheduleHost.h"
 #include "player/IMainPageHost.h"
 #include "player/LayoutScheduleMachine.h"
+#include "player/SyncOrchestrator.h"
 
 namespace lumora {
 
@@ -33,6 +34,8 @@ public:
     void OnNavigatedFrom();
     // The start-up sequence; a failure is logged and ends it.
     platform::Task<void> Page_Loaded();
+    // Shows the customer's default image stored for the display's orientation, else the packaged one.
+    platform::Task<void> SetDefaultBackgroundImage();
 
     platform::Task<void> SwitchToActiveMode();
     platform::Task<void> SwitchToInactiveMode();
@@ -46,26 +49,39 @@ public:
     // Whether the address is the deep link of a third-party app: not empty and no web or local address.
     static bool IsURLTPA(const std::optional<std::string>& url);
 
+    // The window became visible or hidden.
+    void Current_VisibilityChanged(bool visible);
+    // The app went to the background (its window minimised): leaves full-screen mode.
+    void App_EnteredBackground();
+    void App_LeavingBackground();
+
     void LumEventListner_AuthenticationStatusChanged(const UnauthorizedEventArgs& e);
     void LumEventListner_OnboardingCustomerChanged();
     void LumEventListner_LocalServerIPChanged();
 
     bool isRemovedDevice() const { return isRemovedDevice_; }
+    bool isScreenVisibile() const { return isScreenVisibile_; }
     LayoutScheduleMachine& ScheduleMachine() { return *scheduleMachine_; }
+    SyncOrchestrator& Sync() { return *sync_; }
 
 private:
     platform::Task<void> HandleAuthenticationCode(std::int32_t code);
     platform::Task<void> HandleOnboardingCustomerChanged();
     platform::Task<void> UpdateConfig();
-    platform::Task<void> ArmLayoutSchedule();
     // Runs the work on the UI thread while the page lives.
     void PostToPage(std::function<platform::Task<void>(MainPageLogic&)> work);
 
     platform::Dispatcher& dispatcher_;
+    std::shared_ptr<IContainerView> grdMain_;
     std::shared_ptr<IMainPageHost> host_;
     std::shared_ptr<LayoutScheduleMachine> scheduleMachine_;
+    std::shared_ptr<SyncOrchestrator> sync_;
     std::vector<EventSubscription> subscriptions_;
+    std::optional<EventHandlerList<>::Token> networkSubscription_;
     bool isRemovedDevice_ = false;
+    // Set once the page is being left for onboarding: no resync may start any more.
+    bool isLeavingPage_ = false;
+    bool isScreenVisibile_ = true;
 };
 
 }  // namespace lumora

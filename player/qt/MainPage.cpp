@@ -1,6 +1,10 @@
 #include "player/qt/MainPage.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include "player/App.h"
 #include "player/MainPageLogic.h"
@@ -17,6 +21,13 @@ public:
             if (App* app = App::Current()) app->Window().Navigate(AppPage::Onboarding, {});
         });
     }
+    void ExitFullScreenMode() override {
+        if (App* app = App::Current()) app->Window().ExitFullScreenMode();
+    }
+    bool IsLandScapeMode() override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen == nullptr || screen->orientation() == Qt::LandscapeOrientation;
+    }
 };
 
 class ScheduleHost final : public ILayoutScheduleHost {
@@ -32,6 +43,7 @@ public:
         if (App* app = App::Current()) co_await app->RestoreLum();
     }
     void SetIsAdTime(bool isAdTime) override { App::SetIsAdTime(isAdTime); }
+    void CleanDecryptedFiles() override { SyncOrchestrator::CleanDecryptedFiles(); }
 };
 
 }  // namespace
@@ -48,10 +60,43 @@ MainPage::~MainPage() {
 
 void MainPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (window_ != window()) {
+        if (window_) window_->removeEventFilter(this);
+        window_ = window();
+        window_->installEventFilter(this);
+    }
     logic_->OnNavigatedTo();
     if (loaded_) return;
     loaded_ = true;
+    platform::Task<void> background = logic_->SetDefaultBackgroundImage();
     platform::Task<void> startUp = logic_->Page_Loaded();
+}
+
+}  // namespace lumora
+
+namespace lumora {
+
+bool MainPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        switch (event->type()) {
+            case QEvent::Show:
+                logic_->Current_VisibilityChanged(true);
+                break;
+            case QEvent::Hide:
+                logic_->Current_VisibilityChanged(false);
+                break;
+            case QEvent::WindowStateChange: {
+                const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+                const bool isMinimized = window_->isMinimized();
+                if (isMinimized && !wasMinimized) logic_->App_EnteredBackground();
+                if (!isMinimized && wasMinimized) logic_->App_LeavingBackground();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace lumora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -20,10 +21,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Follows the window's visibility and minimised state.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::shared_ptr<QtContainerView> grdMain_;
     std::shared_ptr<MainPageLogic> logic_;
+    QPointer<QWidget> window_;
     bool loaded_ = false;
 };
 

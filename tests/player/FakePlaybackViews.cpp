@@ -145,4 +145,10 @@ bool LogCapture::Contains(const std::string& text) const {
     return std::ranges::any_of(lines_, [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+std::size_t LogCapture::Count(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(lines_, [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
 }  // namespace lumora::testing

@@ -151,6 +151,8 @@ public:
     std::vector<LogData> GetLog() override { return {}; }
     // Whether a line contains the text.
     bool Contains(const std::string& text) const;
+    // How many lines contain the text.
+    std::size_t Count(const std::string& text) const;
 
 private:
     mutable std::mutex mutex_;
