@@ -146,6 +146,7 @@ platform::Task<void> SyncOrchestrator::HandleResync() {
     if (IsBusy()) {
         isResyncPending_ = true;
         if (DownloadingHelper::IsDownloadingInProgress) DownloadingHelper::IsCancelDownloadRequested = true;
+        co_await RunPendingResync();
         co_return;
     }
     co_await SetLayoutTimerAfterSync(false);
@@ -157,6 +158,7 @@ platform::Task<void> SyncOrchestrator::HandleResyncAfterDelete() {
         isSynchingAfterDelete_ = true;
         isResyncPending_ = true;
         if (DownloadingHelper::IsDownloadingInProgress) DownloadingHelper::IsCancelDownloadRequested = true;
+        co_await RunPendingResync();
         co_return;
     }
     co_await DeleteContentAndResync();
@@ -281,7 +283,8 @@ void SyncOrchestrator::ReportLinkedLocalServer() {
         [] {
             if (!platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::IS_ADD_DEVICE_SERVER_PENDING))) return;
             const std::string localIP = platform::ToText(SettingsHelper::GetLocalStorageValue(C::LOCAL_SERVER_IP_UNREPORTED));
-            if (!APIHelper::AddDeviceToLocalServer(localIP)) return;
+            const std::optional<LumResponse> answer = APIHelper::AddDeviceToLocalServer(localIP);
+            if (!answer || answer->code.value_or(200) / 100 != 2) return;
             SettingsHelper::SaveLocalStorageValue(C::IS_ADD_DEVICE_SERVER_PENDING, false);
             SettingsHelper::SaveLocalStorageValue(C::LOCAL_SERVER_IP_UNREPORTED, std::string());
         },

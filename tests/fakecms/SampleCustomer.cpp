@@ -50,18 +50,18 @@ LayoutContentResult Description(std::int32_t id, std::int32_t version, const std
     return content;
 }
 
-// A media description whose file is served under baseUrl + "/media/" + file.
+// A media description whose file is served under baseUrl + "/media/" + its content id.
 LayoutContentResult MediaDescription(std::int32_t id, std::int32_t version, const std::string& type,
                                      const std::string& name, const std::string& file, const std::string& dimension,
                                      const std::string& baseUrl, CustomerCatalog& catalog) {
     const std::string bytes = SampleMediaFile(file);
     LayoutContentResult content = Description(id, version, type, name);
     content.fileExtension = std::filesystem::path(file).extension().string().substr(1);
-    content.mediaUrl = baseUrl + "/media/" + file;
+    content.mediaUrl = baseUrl + "/media/" + std::to_string(id);
     content.mediaDimension = dimension;
     content.mediaSize = static_cast<std::int64_t>(bytes.size());
     content.mediaHex = Md5Hex(bytes);
-    catalog.media[file] = ServedFile{bytes, type == "VIDEO" ? "video/x-msvideo" : "image/" + *content.fileExtension};
+    catalog.media[std::to_string(id)] = ServedFile{bytes, type == "VIDEO" ? "video/x-msvideo" : "image/" + *content.fileExtension};
     return content;
 }
 

@@ -15,7 +15,7 @@ std::string SampleMediaFile(const std::string& name);
 
 // A small customer for days days from firstDay: layout 11 "Lobby" (a background image, an image and
 // a video in one region, a clock in another) plays from 00:00:00 to 12:00:00, layout 12 "Menu" (an
-// image and a web page) from 12:00:00 to 23:59:59. Media addresses point to baseUrl + "/media/".
+// image and a web page) from 12:00:00 to 23:59:59. Media are served under baseUrl + "/media/" + content id.
 CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_month_day firstDay, int days = 2);
 
 // The device, schedule and customer endpoints with the sample customer from firstDay on and the

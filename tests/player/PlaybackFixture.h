@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,8 @@ namespace lumora::testing {
 // first child is the page's own view.
 class PlaybackFixture : public ::testing::Test {
 protected:
-    PlaybackFixture() {
+    PlaybackFixture() : PlaybackFixture(std::map<std::string, std::string>{}) {}
+    explicit PlaybackFixture(std::map<std::string, std::string> configuration) : context(std::move(configuration)) {
         LogHelper::InstallSink(logs);
         SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_APP_WIDTH, 1920.0);
         SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_APP_HEIGHT, 1080.0);
