@@ -206,6 +206,7 @@ TEST_F(MainPageModesTest, StartUpArmsTheScheduleOnlyForTheNewestLoadOfAnActiveDe
             dispatcher.AdvanceBy(500ms);
         }
         ASSERT_TRUE(olderLoad.IsCompleted() && newerLoad.IsCompleted());
+        Settle();
 
         // Only the newest load goes on past its wait.
         EXPECT_EQ(logs->Count("InitPushNotification is not available"), 1u);

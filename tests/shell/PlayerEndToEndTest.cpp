@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "fakecms/DeviceEndpoints.h"
+#include "fakecms/SampleCustomer.h"
+#include "fakecms/ScheduleEndpoints.h"
+#include "foundation/LayoutRecords.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumExtensions.h"
+#include "foundation/LumUtilityFiles.h"
+#include "foundation/SettingsHelper.h"
+#include "platform/qt/QtDispatcher.h"
+#include "player/App.h"
+#include "player/LayoutHelper.h"
+#include "player/MainPageLogic.h"
+#include "player/qt/AppFrame.h"
+#include "player/qt/MainPage.h"
+#include "player/qt/QtAppWindow.h"
+#include "player/qt/QtRendererFactory.h"
+#include "player/qt/QtTransitionRunner.h"
+#include "records/ContentPlayBackManager.h"
+#include "records/SQLiteHelper.h"
+#include "support/CapturingLogSink.h"
+#include "support/TestAppContext.h"
+#include "UserControls/RendererRegistration.h"
+
+namespace lumora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using C = LumConstants;
+using namespace std::chrono_literals;
+
+// One run of the player: the application object with its window, launched as at a start.
+class RunningPlayer {
+public:
+    RunningPlayer() : app_(std::make_shared<QtAppWindow>(frame_)), launch_(app_.OnLaunched({"", false})) {}
+    ~RunningPlayer() { frame_.hide(); }
+
+    MainPage* Page() { return qobject_cast<MainPage*>(frame_.currentWidget()); }
+    // The layout the schedule plays now; 0 for none.
+    std::int32_t CurrentLayoutId() {
+        MainPage* page = Page();
+        if (page == nullptr) return 0;
+        const auto& current = page->Logic().ScheduleMachine().currentLayout();
+        return current && page->Logic().ScheduleMachine().layoutScheduleTimer() ? current->layoutId : 0;
+    }
+    QImage Screen() { return frame_.grab().toImage(); }
+
+private:
+    AppFrame frame_;
+    App app_;
+    platform::Task<void> launch_;
+};
+
+// A device onboarded by the test, its cloud server the fake server with the sample customer, and the
+// player's real views offscreen.
+class PlayerEndToEndTest : public ::testing::Test {
+protected:
+    PlayerEndToEndTest() {
+        LogHelper::InstallSink(logs);
+        RegisterRenderers(*factory);
+        LayoutHelper::Install({factory, std::make_shared<QtTransitionRunner>(), nullptr, nullptr});
+    }
+    ~PlayerEndToEndTest() override {
+        player.reset();
+        RunEventsFor(200ms);
+        LayoutHelper::ClearLayoutContents();
+        LayoutHelper::Install(PlaybackViews{});
+        LogHelper::WaitUntilIdle();
+        LogHelper::InstallSink(nullptr);
+    }
+
+    // What onboarding leaves: the server, the device's identity, its first token and its customer.
+    void StoreOnboardedDevice(const std::string& baseUrl) {
+        SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, baseUrl);
+        SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
+        SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("token-of-onboarding"));
+        SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, std::int32_t{7}, false);
+        SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
+    }
+
+    // The sample customer, with the lobby layout until the boundary and the menu layout after it.
+    void ServeCustomerSwitchingAt(platform::LocalTime boundary) {
+        const platform::LocalTime now = platform::Clock::Current().LocalNow();
+        fakecms::ServeSampleCustomer(*server, std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)});
+        fakecms::CustomerCatalog catalog = fakecms::SampleCustomer(server->BaseUrl(), std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)});
+        const auto text = [](platform::LocalTime moment) {
+            return LumExtensions::ToLumDateTimeString(std::chrono::floor<std::chrono::seconds>(moment));
+        };
+        LayoutScheduleResult schedule;
+        schedule.deviceId = 101;
+        schedule.layouts = std::vector<ScheduledLayout>{{71, "Sample week", 11, text(now - 1h), text(boundary), 0},
+                                                        {71, "Sample week", 12, text(boundary), text(now + 2h), 0}};
+        schedule.startDateTime = text(now - 1h);
+        schedule.endDateTime = text(now + 2h);
+        catalog.schedule = schedule;
+        scheduleEndpoints = std::make_unique<fakecms::ScheduleEndpoints>(*server, catalog);
+        deviceEndpoints = std::make_unique<fakecms::DeviceEndpoints>(*server);
+        Config config = fakecms::DeviceEndpoints::SampleConfig();
+        config.weekOffs = std::vector<std::optional<std::string>>{};
+        config.panelOnTime = "00:00:00";
+        config.panelOffTime = "23:59:59";
+        deviceEndpoints->SetConfig(config);
+        server->SetReply("POST", "/analytics/content-download",
+                         fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
+    }
+
+    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeout.count()) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    static void RunEventsFor(std::chrono::milliseconds duration) {
+        WaitUntil([] { return false; }, duration);
+    }
+
+    // The layouts of the proof-of-play rows that are closed.
+    static std::set<std::int32_t> LayoutsWithClosedPlaybackRows() {
+        std::set<std::int32_t> layouts;
+        for (const auto& row : ContentPlayBackManager::GetContentPlayBack()) layouts.insert(row.campaignId);
+        return layouts;
+    }
+    static std::size_t OpenPlaybackRowsOf(std::int32_t layoutId) {
+        return SQLiteHelper::GetRecords("SELECT rowid FROM LumContentPlayBackReport WHERE "
+                                        "endTimeOfCampaign IS NULL AND campaignId = ?",
+                                        {std::int64_t{layoutId}})
+            .size();
+    }
+
+    int argc = 1;
+    char name[8] = "lumora";
+    char* argv[1] = {name};
+    QApplication application{argc, argv};
+    platform::QtDispatcher dispatcher;
+    platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
+    TestAppContext context{{{"ENCRYPTION_PWD", "0123456789abcdef"}, {"ENCRYPTION_SALT", "fedcba9876543210"}}};
+    std::shared_ptr<CapturingLogSink> logs = std::make_shared<CapturingLogSink>();
+    std::shared_ptr<QtRendererFactory> factory = std::make_shared<QtRendererFactory>();
+    std::unique_ptr<fakecms::FakeCmsServer> server = std::make_unique<fakecms::FakeCmsServer>();
+    std::unique_ptr<fakecms::ScheduleEndpoints> scheduleEndpoints;
+    std::unique_ptr<fakecms::DeviceEndpoints> deviceEndpoints;
+    std::unique_ptr<RunningPlayer> player;
+};
+
+TEST_F(PlayerEndToEndTest, SyncsPlaysSwitchesAtTheBoundaryAndReplaysWhatItStoredWithoutTheServer) {
+    const platform::LocalTime boundary = platform::Clock::Current().LocalNow() + 12s;
+    ServeCustomerSwitchingAt(boundary);
+    StoreOnboardedDevice(server->BaseUrl());
+
+    player = std::make_unique<RunningPlayer>();
+    ASSERT_TRUE(WaitUntil([&] { return player->CurrentLayoutId() == 11; }, 10s));
+    EXPECT_FALSE(server->RequestsTo("/device/login").empty());
+    EXPECT_TRUE(fs::exists(LumUtility::LocalFolder() / "ScheduleJson" / "Schedule.txt"));
+    ASSERT_TRUE(WaitUntil([] { return fs::exists(LumUtility::LocalFolder() / "Content" / "101"); }, 10s));
+    EXPECT_NE(fakecms::SampleMediaFile("welcome.png"),
+              LumUtility::ReadTextFile("101", "Content").value_or(""));
+
+    ASSERT_TRUE(WaitUntil([&] { return player->CurrentLayoutId() == 12; }, 20s));
+    ASSERT_TRUE(WaitUntil([] { return LayoutsWithClosedPlaybackRows() == std::set<std::int32_t>{11}; }, 5s));
+    EXPECT_TRUE(WaitUntil([] { return OpenPlaybackRowsOf(12) > 0; }, 5s));
+
+    player.reset();
+    server.reset();
+    RunEventsFor(200ms);
+    player = std::make_unique<RunningPlayer>();
+    // Long before the start-up sequence's own wait has passed.
+    EXPECT_TRUE(WaitUntil([&] { return player->CurrentLayoutId() == 12; }, 5s));
+}
+
+TEST_F(PlayerEndToEndTest, ACorruptScheduleIsLoggedAndTheDefaultBackgroundStays) {
+    StoreOnboardedDevice("http://127.0.0.1:9");
+    Config config = fakecms::DeviceEndpoints::SampleConfig();
+    config.weekOffs = std::vector<std::optional<std::string>>{};
+    ASSERT_TRUE(LumUtility::SaveStringToTextFile("{\"result\": {\"layouts\": [", "Schedule.txt", "ScheduleJson"));
+    for (const char* key : {"panelOnTime", "panelOffTime", "weekOffs", "planogramSyncStartTime"})
+        SettingsHelper::AddSetting(key, std::string(std::string(key) == "panelOnTime" ? "00:00:00" : ""), false);
+
+    player = std::make_unique<RunningPlayer>();
+    ASSERT_TRUE(WaitUntil([&] { return player->Page() != nullptr; }, 5s));
+    // Through the whole start-up sequence, its wait and the failed sync included.
+    RunEventsFor(13s);
+
+    EXPECT_TRUE(logs->Contains("MainPage.ReadLayoutSchedule"));
+    EXPECT_EQ(player->CurrentLayoutId(), 0);
+    const QImage screen = player->Screen();
+    ASSERT_FALSE(screen.isNull());
+    const QColor corner = screen.pixelColor(4, 4);
+    EXPECT_NEAR(corner.red(), 0x1d, 12);
+    EXPECT_NEAR(corner.green(), 0x2b, 12);
+    EXPECT_NEAR(corner.blue(), 0x3a, 12);
+}
+
+}  // namespace
+}  // namespace lumora::testing
