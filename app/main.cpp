@@ -10,6 +10,7 @@
 #include "platform/AppContext.h"
 #include "platform/Task.h"
 #include "platform/qt/QtDispatcher.h"
+#include "platform/qt/SingleInstanceChannel.h"
 #include "platform/qt/SignalQuitter.h"
 #include "player/App.h"
 #include "player/LayoutHelper.h"
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
 
     lumora::platform::AppContext::Install(lumora::platform::AppContext::FromEnvironment());
+    const QStringList arguments = QApplication::arguments();
+    const std::string launchArgument = arguments.size() > 1 ? arguments.at(1).toStdString() : std::string{};
+    lumora::platform::SingleInstanceChannel instanceChannel(lumora::platform::AppContext::Current().Paths().localFolder);
+    if (instanceChannel.Start(launchArgument) == lumora::platform::SingleInstanceChannel::Role::Second) return 0;
     lumora::platform::QtDispatcher dispatcher;
     lumora::platform::ScopedCurrentDispatcher currentDispatcher(dispatcher);
     lumora::platform::SetUnhandledTaskErrorHandler(&lumora::App::App_UnhandledException);
@@ -40,9 +45,10 @@ int main(int argc, char** argv) {
 
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
-    const QStringList arguments = QApplication::arguments();
-    const std::string launchArgument = arguments.size() > 1 ? arguments.at(1).toStdString() : std::string{};
     lumora::platform::Task<void> launch = app.OnLaunched({launchArgument, false});
+    instanceChannel.LaunchArgumentReceived = [&app](const std::string& argument) {
+        lumora::platform::Task<void> relaunch = app.OnLaunched({argument, false});
+    };
 
     const int exitCode = QApplication::exec();
     lumora::LogHelper::WaitUntilIdle();

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include "platform/qt/DBusDisplayRequest.h"
 #include "player/App.h"
 #include "player/MainPageLogic.h"
 #include "player/qt/QtContainerView.h"
@@ -28,6 +29,18 @@ public:
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen == nullptr || screen->orientation() == Qt::LandscapeOrientation;
     }
+    // The page shows more often than it leaves: one request at most.
+    void SetDisplayRequestActive(bool active) override {
+        if (active == displayRequest_.IsActive()) return;
+        if (active) {
+            displayRequest_.RequestActive();
+        } else {
+            displayRequest_.RequestRelease();
+        }
+    }
+
+private:
+    platform::DBusDisplayRequest displayRequest_;
 };
 
 class ScheduleHost final : public ILayoutScheduleHost {
