@@ -50,18 +50,38 @@ AesCbcTransform& AesCbcTransform::operator=(AesCbcTransform&&) noexcept = defaul
 std::string AesCbcTransform::Transform(std::string_view input) {
     if (input.size() > static_cast<std::size_t>(INT_MAX) - kIvLength)
         throw std::length_error("an AES message is limited to 2 GiB");
+    std::string output;
+    output.reserve(input.size() + kIvLength);
+    Restart();
+    Update(input, output);
+    Finish(output);
+    return output;
+}
+
+void AesCbcTransform::Restart() {
     if (EVP_CipherInit_ex(context_.get(), nullptr, nullptr, nullptr, Bytes(iv_), -1) != 1)
         throw std::runtime_error("cannot restart the AES transform");
-    std::string output(input.size() + kIvLength, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(output.data());
+}
+
+void AesCbcTransform::Update(std::string_view input, std::string& output) {
+    if (input.size() > static_cast<std::size_t>(INT_MAX) - kIvLength)
+        throw std::length_error("an AES part is limited to 2 GiB");
+    const std::size_t start = output.size();
+    output.resize(start + input.size() + kIvLength);
     int written = 0;
-    if (EVP_CipherUpdate(context_.get(), out, &written, Bytes(input), static_cast<int>(input.size())) != 1)
+    if (EVP_CipherUpdate(context_.get(), reinterpret_cast<unsigned char*>(output.data() + start), &written,
+                         Bytes(input), static_cast<int>(input.size())) != 1)
         throw std::runtime_error("AES transform failed");
+    output.resize(start + static_cast<std::size_t>(written));
+}
+
+void AesCbcTransform::Finish(std::string& output) {
+    const std::size_t start = output.size();
+    output.resize(start + kIvLength);
     int finished = 0;
-    if (EVP_CipherFinal_ex(context_.get(), out + written, &finished) != 1)
+    if (EVP_CipherFinal_ex(context_.get(), reinterpret_cast<unsigned char*>(output.data() + start), &finished) != 1)
         throw std::runtime_error("AES transform failed: the data is not a valid message for this key");
-    output.resize(static_cast<std::size_t>(written + finished));
-    return output;
+    output.resize(start + static_cast<std::size_t>(finished));
 }
 
 }  // namespace lumora

@@ -10,7 +10,8 @@ namespace lumora {
 
 // AES in CBC mode through OpenSSL EVP. The key's length selects the variant (16, 24 or 32 bytes for
 // AES-128, -192 or -256); the IV is 16 bytes. Every Transform call is one whole message that starts
-// from the IV again. Failures throw without ever naming the key or the IV.
+// from the IV again; Restart, Update and Finish pass one message in parts. Failures throw without
+// ever naming the key or the IV.
 class AesCbcTransform {
 public:
     enum class Direction { Encrypt, Decrypt };
@@ -25,6 +26,12 @@ public:
     // Without padding the input must be a whole number of 16-byte blocks; a decryption with PKCS#7
     // throws when the padding does not check out.
     std::string Transform(std::string_view input);
+
+    // Starts a message in parts from the IV.
+    void Restart();
+    // Appends to output what the part completes of the message; Finish appends its end.
+    void Update(std::string_view input, std::string& output);
+    void Finish(std::string& output);
 
 private:
     struct ContextDeleter {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,14 +25,18 @@ namespace {
     throw std::system_error(error, std::generic_category(), what + " " + name);
 }
 
-void FlushFolder(const fs::path& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) ThrowFileError(errno, "opening folder", folder);
+// A folder on a file system that cannot flush folders (EINVAL) is let be.
+void FlushPath(const fs::path& path, bool isFolder) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
+    const std::string kind = isFolder ? " folder" : "";
+    if (descriptor < 0) ThrowFileError(errno, "opening" + kind, path);
     const int result = ::fsync(descriptor);
     const int error = errno;
     ::close(descriptor);
-    if (result != 0 && error != EINVAL) ThrowFileError(error, "flushing folder", folder);
+    if (result != 0 && !(isFolder && error == EINVAL)) ThrowFileError(error, "flushing" + kind, path);
 }
+
+void FlushFolder(const fs::path& folder) { FlushPath(folder, true); }
 
 }  // namespace
 
@@ -81,12 +87,44 @@ void OutputFile::Clear() {
     if (::ftruncate(descriptor_, 0) != 0) ThrowFileError(errno, "truncating", file_);
 }
 
+void OutputFile::StartWriteBack() {
+    if (::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) ThrowFileError(errno, "flushing", file_);
+}
+
 void OutputFile::Commit() {
     if (::fsync(descriptor_) != 0) ThrowFileError(errno, "flushing", file_);
+    Close();
+}
+
+void OutputFile::Close() {
     const int result = ::close(descriptor_);
     descriptor_ = -1;
     if (result != 0) ThrowFileError(errno, "closing", file_);
 }
+
+void ReadInto(const fs::path& file, std::string& buffer, const std::function<void(std::size_t)>& onRead,
+              std::uint64_t maxBytes) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) ThrowFileError(errno, "opening", file);
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&descriptor, [](const int* open) { ::close(*open); });
+    std::size_t filled = 0;
+    for (;;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - filled, maxBytes));
+        const ssize_t read = wanted == 0 ? 0 : ::read(descriptor, buffer.data() + filled, wanted);
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError(errno, "reading", file);
+        }
+        filled += static_cast<std::size_t>(read);
+        maxBytes -= static_cast<std::uint64_t>(read);
+        if (read > 0 && filled < buffer.size()) continue;
+        if (filled > 0) onRead(filled);
+        if (read == 0) return;
+        filled = 0;
+    }
+}
+
+void FlushFile(const fs::path& file) { FlushPath(file, false); }
 
 void ReplaceFile(const fs::path& from, const fs::path& to) {
     fs::rename(from, to);

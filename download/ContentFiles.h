@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -42,14 +46,26 @@ public:
     void Write(std::string_view bytes);
     // Truncates the file to nothing (a server that sent the whole file instead of the rest).
     void Clear();
+    // Starts writing the data to the disk without waiting for it, so that Commit has less to wait for.
+    void StartWriteBack();
     // Flushes the data to the disk and closes the file.
     void Commit();
+    // Closes the file without flushing it: a crash may lose what the disk had not taken yet.
+    void Close();
 
 private:
     std::filesystem::path file_;
     int descriptor_ = -1;
 };
 
+// Reads the file from its start, up to its end or maxBytes, into buffer, a buffer's size at a time
+// (less at the end), and hands each read's length to onRead. Every failure throws with the file's name.
+void ReadInto(const std::filesystem::path& file, std::string& buffer,
+              const std::function<void(std::size_t readBytes)>& onRead,
+              std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+// Flushes the data of a written file to the disk.
+void FlushFile(const std::filesystem::path& file);
 // Renames from over to in the same folder and flushes the folder, so the rename survives a crash.
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // Deletes the file when present and flushes the folder; throws on failure.

@@ -1,9 +1,6 @@
 #include "download/EncryptionDecryptionHelper.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <system_error>
+#include <string_view>
 
 #include "download/ContentFiles.h"
 #include "foundation/LogHelper.h"
@@ -15,46 +12,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::unique_ptr<std::FILE, FileCloser> OpenForReading(const fs::path& file) {
-    std::unique_ptr<std::FILE, FileCloser> opened(std::fopen(file.c_str(), "rb"));
-    if (!opened) throw std::system_error(errno, std::generic_category(), "opening " + file.filename().string());
-    return opened;
-}
-
-std::string ReadWholeFile(const fs::path& file) {
-    const auto opened = OpenForReading(file);
-    std::string bytes(fs::file_size(file), '\0');
-    if (std::fread(bytes.data(), 1, bytes.size(), opened.get()) != bytes.size())
-        throw std::system_error(errno, std::generic_category(), "reading " + file.filename().string());
-    return bytes;
-}
-
-// Writes target through a temporary file, so that target is either the old file or the whole new one.
-void WriteReplacing(const fs::path& target, const fs::path& temporary, std::string_view bytes) {
-    ContentFiles::OutputFile output(temporary, ContentFiles::OutputFile::Mode::Truncate);
-    output.Write(bytes);
-    output.Commit();
-    ContentFiles::ReplaceFile(temporary, target);
-}
-
 // Passes source through the transform in 1 MiB reads into one reused buffer; every read transforms
 // the whole buffer, so a short last read carries the bytes the previous read left behind it.
 void TransformBlocks(const fs::path& source, ContentFiles::OutputFile& output, AesCbcTransform& transform) {
-    const auto input = OpenForReading(source);
     std::string buffer(BLOCK_SIZE, '\0');
-    for (;;) {
-        const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), input.get());
-        if (read == 0) {
-            if (std::ferror(input.get()))
-                throw std::system_error(errno, std::generic_category(), "reading " + source.filename().string());
-            return;
-        }
-        output.Write(transform.Transform(buffer));
-    }
+    ContentFiles::ReadInto(source, buffer, [&](std::size_t) { output.Write(transform.Transform(buffer)); });
+}
+
+// Passes source through the transform as one message, in 1 MiB reads.
+void TransformMessage(const fs::path& source, ContentFiles::OutputFile& output, AesCbcTransform& transform) {
+    std::string buffer(BLOCK_SIZE, '\0');
+    std::string transformed;
+    transform.Restart();
+    ContentFiles::ReadInto(source, buffer, [&](std::size_t read) {
+        transformed.clear();
+        transform.Update(std::string_view(buffer).substr(0, read), transformed);
+        output.Write(transformed);
+    });
+    transformed.clear();
+    transform.Finish(transformed);
+    output.Write(transformed);
 }
 
 // Decrypts folder/name block by block into folder/outputName, placed only once complete.
@@ -94,9 +71,14 @@ bool EncryptWholeFile(const fs::path& folder, const std::string& plainName, cons
     try {
         ContentFiles::RequirePlainFileName(plainName);
         ContentFiles::RequirePlainFileName(encryptedName);
-        const std::string encrypted = EncryptAesCBC(LumConstants::ENCRYPTION_PWD(), LumConstants::ENCRYPTION_SALT(),
-                                                    ReadWholeFile(folder / plainName));
-        WriteReplacing(folder / encryptedName, folder / ContentFiles::EncryptingName(encryptedName), encrypted);
+        AesCbcTransform transform(LumConstants::ENCRYPTION_PWD(), LumConstants::ENCRYPTION_SALT(),
+                                  AesCbcTransform::Direction::Encrypt, AesCbcTransform::Padding::Pkcs7);
+        // Written aside first, so that encryptedName is either the old file or the whole new one.
+        const fs::path temporary = folder / ContentFiles::EncryptingName(encryptedName);
+        ContentFiles::OutputFile output(temporary, ContentFiles::OutputFile::Mode::Truncate);
+        TransformMessage(folder / plainName, output, transform);
+        output.Commit();
+        ContentFiles::ReplaceFile(temporary, folder / encryptedName);
         return true;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "EncryptionDecryptionHelper.EncryptAsync");

@@ -3,21 +3,24 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "download/ContentEncryption.h"
 #include "download/ContentFiles.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/DownloadLimits.h"
 #include "download/DownloadProgressText.h"
 #include "download/DownloadingHelper.h"
+#include "download/EncryptingCopy.h"
+#include "download/LargeContentDecryption.h"
 #include "download/MediaTransfer.h"
 #include "download/TransferPool.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityIdentity.h"
-#include "foundation/LumUtilityStorage.h"
 #include "server/HttpHelper.h"
 
 namespace lumora::FileDownload {
@@ -38,6 +41,8 @@ struct StoredFiles {
     std::optional<std::uint64_t> plainSize;
     // The placed encryption.
     std::optional<std::uint64_t> storedSize;
+    // What the attempt stores: the plain bytes' digest and encryption, written as they arrive.
+    std::shared_ptr<EncryptingCopy> copy;
 };
 
 // Per-file work waits on the download threads.
@@ -69,12 +74,17 @@ std::optional<std::uint64_t> SizeOf(const fs::path& file) {
     return size;
 }
 
-StoredFiles Inspect(const std::string& fileUrl, const std::string& fileId) {
+bool IsLarge(const DownloadInfo& item) {
+    return item.FileSize() >= 0 && static_cast<std::uint64_t>(item.FileSize()) >= CurrentDownloadLimits().largeFileSize;
+}
+
+StoredFiles Inspect(const std::string& fileUrl, const std::string& fileId, bool large) {
     StoredFiles stored;
     stored.url = AttemptAddress(fileUrl);
     stored.folder = ContentFiles::Folder();
     stored.plainSize = SizeOf(stored.folder / ContentFiles::PlainName(fileId));
     stored.storedSize = SizeOf(stored.folder / fileId);
+    stored.copy = std::make_shared<EncryptingCopy>(stored.folder, fileId, large);
     return stored;
 }
 
@@ -105,10 +115,14 @@ platform::Task<MediaTransferResult> Transfer(std::shared_ptr<DownloadInfo> item,
     request.probeOnly = probeOnly;
     request.stallLimit = CurrentDownloadLimits().stallLimit;
     request.cancel = &DownloadingHelper::IsCancelDownloadRequested;
-    request.onAnswer = [&dispatcher, item](std::optional<std::uint64_t> expectedBytes, bool restarted) {
+    request.onAnswer = [&dispatcher, item, copy = stored.copy, target = request.target, offset](
+                           std::optional<std::uint64_t> expectedBytes, bool restarted) {
+        copy->Begin(target, restarted ? 0 : offset);
         dispatcher.Post([item, expectedBytes, restarted] { ApplyAnswer(*item, expectedBytes, restarted); });
     };
-    request.onChunk = [&dispatcher, item](std::uint64_t bytes) {
+    request.onChunk = [&dispatcher, item, copy = stored.copy](std::string_view chunk) {
+        copy->Add(chunk);
+        const std::uint64_t bytes = chunk.size();
         DownloadingHelper::DownloadedBytes += static_cast<std::int64_t>(bytes);
         dispatcher.Post([item, bytes] { ApplyChunk(*item, bytes); });
     };
@@ -128,14 +142,36 @@ void CopyDocument(const fs::path& folder, const std::string& fileId) {
     ContentFiles::ReplaceFile(writing, copy);
 }
 
-// The verified plain file is handed on and encrypted into place; a digest mismatch deletes it.
-platform::Task<void> VerifyAndStore(std::shared_ptr<DownloadInfo> item, fs::path folder) {
+// The plain bytes' digest, with their encryption completed and flushed. A transfer that did not
+// carry every byte of the plain file (a refused range, a cut answer) leaves that to one pass over it.
+std::string FinishCopy(EncryptingCopy& copy, const fs::path& plainFile) {
+    const auto stored = SizeOf(plainFile);
+    if (!stored) throw std::runtime_error("the download " + plainFile.filename().string() + " is missing");
+    if (copy.PlainSize() != stored) copy.Begin(plainFile, *stored);
+    return copy.Finish();
+}
+
+// The finished encryption becomes the content's file and the plain file goes (a large one may stay as
+// the copy for play).
+void PlaceEncryption(const EncryptingCopy& copy, const fs::path& plainFile, const std::string& fileId, bool large) {
+    if (large) {
+        if (!LumUtility::HandleLargeEncryptedFile(copy.EncryptedFile(), fileId, plainFile))
+            throw std::runtime_error("the encryption of file id " + fileId + " could not be placed");
+        return;
+    }
+    ContentFiles::ReplaceFile(copy.EncryptedFile(), plainFile.parent_path() / fileId);
+    ContentFiles::RemoveFile(plainFile);
+}
+
+// The verified plain file is handed on and its encryption placed; a digest mismatch deletes it.
+platform::Task<void> VerifyAndStore(std::shared_ptr<DownloadInfo> item, fs::path folder,
+                                    std::shared_ptr<EncryptingCopy> copy) {
     const std::string fileId = item->FileId();
     const fs::path plainFile = folder / ContentFiles::PlainName(fileId);
     item->SetStatus(LumConstants::DOWNLOAD_STATUS_ENCRYPTING_TEXT);
-    auto digest = [plainFile, fileId] { return LumUtility::GetMD5HashString(plainFile, fileId); };
-    const auto md5 = co_await OnTransferPool(digest);
-    if (!md5 || LowerCase(*md5) != LowerCase(item->MediaHex().value_or(""))) {
+    auto finish = [copy, plainFile] { return FinishCopy(*copy, plainFile); };
+    const std::string md5 = co_await OnTransferPool(finish);
+    if (LowerCase(md5) != LowerCase(item->MediaHex().value_or(""))) {
         auto remove = [plainFile] { ContentFiles::RemoveFile(plainFile); };
         co_await OnTransferPool(remove);
         co_await DownloadingHelper::SetFailedStatus(item, LumConstants::DOWNLOAD_FAILED_REASON_MD5_MISMATCH);
@@ -143,23 +179,23 @@ platform::Task<void> VerifyAndStore(std::shared_ptr<DownloadInfo> item, fs::path
     }
     const std::string extension = LowerCase(item->MediaExtension().value_or(""));
     if (IsDocument(extension)) {
-        auto copy = [folder, fileId] { CopyDocument(folder, fileId); };
-        co_await OnTransferPool(copy);
+        auto copyDocument = [folder, fileId] { CopyDocument(folder, fileId); };
+        co_await OnTransferPool(copyDocument);
         co_await DownloadingHelper::AttemptImagesFromWordPPT(fileId, extension, folder);
     }
-    co_await DownloadingHelper::PendingEncryptionFileList().Add(fileId);
+    auto place = [copy, plainFile, fileId, large = IsLarge(*item)] {
+        PlaceEncryption(*copy, plainFile, fileId, large);
+    };
+    co_await OnTransferPool(place);
     item->SetIsDownloadFailed(false);
     item->SetIsSkippedFile(false);
-    co_await LumUtility::SaveDownloadInfoStatus(DownloadingHelper::DownloadFileInfoList());
-    const bool large =
-        item->FileSize() >= 0 && static_cast<std::uint64_t>(item->FileSize()) >= CurrentDownloadLimits().largeFileSize;
-    auto encrypt = [fileId, large] { return LumUtility::EncryptDownloadedContent(fileId, large); };
-    if (co_await OnTransferPool(encrypt)) co_await DownloadingHelper::PendingEncryptionFileList().Remove(fileId);
     item->SetStatus(LumConstants::DOWNLOAD_STATUS_DOWNLOADED_TEXT);
+    co_await LumUtility::SaveDownloadInfoStatus(DownloadingHelper::DownloadFileInfoList());
 }
 
 // A transfer that ran to its end: complete when every expected byte is stored.
-platform::Task<void> ConcludeCompleteTransfer(std::shared_ptr<DownloadInfo> item, fs::path folder) {
+platform::Task<void> ConcludeCompleteTransfer(std::shared_ptr<DownloadInfo> item, fs::path folder,
+                                              std::shared_ptr<EncryptingCopy> copy) {
     if (item->Progress()->TotalBytesToReceive() == 0) {
         if (item->TotalDownloadedSize() < item->FileSize())
             co_await DownloadingHelper::SetFailedStatus(item, kZeroBytes);
@@ -175,7 +211,7 @@ platform::Task<void> ConcludeCompleteTransfer(std::shared_ptr<DownloadInfo> item
                               std::to_string(item->FileSize()) + " bytes");
         co_return;
     }
-    co_await VerifyAndStore(item, folder);
+    co_await VerifyAndStore(item, folder, copy);
 }
 
 // The stored copy is complete: the file counts as existing.
@@ -195,10 +231,10 @@ platform::Task<void> RecordFailure(std::shared_ptr<DownloadInfo> item, std::stri
 }
 
 platform::Task<void> Conclude(std::shared_ptr<DownloadInfo> item, MediaTransferResult result, bool probeOnly,
-                              bool isRetryingDownload, fs::path folder) {
+                              bool isRetryingDownload, StoredFiles stored) {
     switch (result.end) {
         case TransferEnd::Complete:
-            co_await ConcludeCompleteTransfer(item, folder);
+            co_await ConcludeCompleteTransfer(item, stored.folder, stored.copy);
             co_return;
         case TransferEnd::Stalled:
         case TransferEnd::Cancelled:
@@ -209,7 +245,7 @@ platform::Task<void> Conclude(std::shared_ptr<DownloadInfo> item, MediaTransferR
             if (probeOnly)
                 MarkExisting(*item, isRetryingDownload);
             else
-                co_await VerifyAndStore(item, folder);
+                co_await VerifyAndStore(item, stored.folder, stored.copy);
             co_return;
         case TransferEnd::RangeNotUsable:
         case TransferEnd::Failed:
@@ -221,12 +257,14 @@ platform::Task<void> Conclude(std::shared_ptr<DownloadInfo> item, MediaTransferR
 }  // namespace
 
 platform::Task<void> Attempt(std::shared_ptr<DownloadInfo> item, bool isRetryingDownload) {
-    std::string failure;
+    std::optional<std::string> failure;
+    std::shared_ptr<EncryptingCopy> copy;
     try {
         const std::string fileId = item->FileId();
         ContentFiles::RequirePlainFileName(fileId);
-        auto inspect = [url = item->FileURL(), fileId] { return Inspect(url, fileId); };
+        auto inspect = [url = item->FileURL(), fileId, large = IsLarge(*item)] { return Inspect(url, fileId, large); };
         const StoredFiles stored = co_await OnTransferPool(inspect);
+        copy = stored.copy;
         // Without a plain download, the placed encryption's size asks whether the server has more.
         const bool probeOnly = !stored.plainSize && stored.storedSize;
         const std::uint64_t existing = stored.plainSize.value_or(stored.storedSize.value_or(0));
@@ -240,13 +278,17 @@ platform::Task<void> Attempt(std::shared_ptr<DownloadInfo> item, bool isRetrying
             result = co_await Transfer(item, stored, 0, false);
         }
         item->SetProgressVisibility(Visibility::Collapsed);
-        co_await Conclude(item, std::move(result), probeOnly, isRetryingDownload, stored.folder);
-        co_return;
+        co_await Conclude(item, std::move(result), probeOnly, isRetryingDownload, stored);
     } catch (const std::exception& caught) {
         failure = caught.what();
     }
-    item->SetProgressVisibility(Visibility::Collapsed);
-    co_await RecordFailure(item, failure);
+    if (failure) {
+        item->SetProgressVisibility(Visibility::Collapsed);
+        co_await RecordFailure(item, *failure);
+    }
+    // An encryption left unplaced is deleted, and the copy's thread stopped, off the UI thread.
+    auto release = [&copy] { copy.reset(); };
+    co_await OnTransferPool(release);
 }
 
 }  // namespace lumora::FileDownload

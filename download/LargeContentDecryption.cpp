@@ -109,6 +109,7 @@ bool HandleLargeEncryptedFile(const std::optional<fs::path>& encryptedFile, cons
         const fs::path folder = encryptedFile->parent_path();
         ContentFiles::ReplaceFile(*encryptedFile, folder / contentId);
         if (IsLargeContentTime(*id)) {
+            ContentFiles::FlushFile(contentFile);
             ContentFiles::ReplaceFile(contentFile, folder / ContentFiles::DecryptedName(contentId));
             UpdateDecryptStatus(*id, DecryptStatus::DECRYPTED);
         } else {

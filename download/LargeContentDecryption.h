@@ -27,9 +27,10 @@ DecryptStatus GetDecryptStatus(std::int32_t contentId);
 void UpdateDecryptStatus(std::int32_t contentId, DecryptStatus status);
 
 // Places a finished chunked encryption: encryptedFile becomes the content id's file; the plain
-// contentFile becomes the copy for play (state DECRYPTED) when a layout that uses the content plays
-// within 150 s, else it is removed and a decryption is scheduled (state NOT_DECRYPTED). False when
-// there is no encrypted file or on failure (logged). May be called from any thread.
+// contentFile, flushed to the disk, becomes the copy for play (state DECRYPTED) when a layout that uses
+// the content plays within 150 s, else it is removed and a decryption is scheduled (state
+// NOT_DECRYPTED). False when there is no encrypted file or on failure (logged). May be called from any
+// thread.
 bool HandleLargeEncryptedFile(const std::optional<std::filesystem::path>& encryptedFile, const std::string& contentId,
                               const std::filesystem::path& contentFile);
 

@@ -19,6 +19,8 @@ using Steady = std::chrono::steady_clock;
 constexpr long kPartialContent = 206;
 constexpr long kOk = 200;
 constexpr long kRangeNotSatisfiable = 416;
+// Fewer, larger reads from the connection.
+constexpr long kReceiveBufferSize = 512 * 1024;
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -69,10 +71,11 @@ public:
         result.statusCode = static_cast<int>(status);
         try {
             if (output_) {
-                Flush();
-                output_->Commit();
+                // After a failed chunk, what is buffered may already be in target.
+                if (writeFailure_.empty()) Flush();
+                output_->Close();
             } else if (code == CURLE_OK && (status == kOk || status == kPartialContent) && Accept()) {
-                output_->Commit();
+                output_->Close();
             }
         } catch (const std::exception& failure) {
             if (writeFailure_.empty()) writeFailure_ = failure.what();
@@ -120,9 +123,8 @@ private:
     void Flush() {
         if (buffer_.empty()) return;
         output_->Write(buffer_);
-        const std::uint64_t written = buffer_.size();
+        if (request_.onChunk) request_.onChunk(buffer_);
         buffer_.clear();
-        if (request_.onChunk) request_.onChunk(written);
     }
 
     static MediaTransferResult End(MediaTransferResult result, TransferEnd end) {
@@ -180,6 +182,7 @@ MediaTransferResult TransferMedia(const MediaTransferRequest& request) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trusted.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trusted.c_str());
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

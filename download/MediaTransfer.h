@@ -7,12 +7,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumora {
 
 // One ranged GET of a media file into a local file, over libcurl with certificates verified.
 // "Range: bytes=offset-" is always sent. The body is appended in 1 MiB chunks; whatever arrived is
-// kept when the transfer ends early, so that the next one resumes from it. Blocking: run it on the pool.
+// kept when the transfer ends early, so that the next one resumes from it. target is closed without
+// flushing it to the disk: its bytes are checked against the file's digest before they are used, and
+// what a crash loses of them is fetched again. Blocking: run it on the pool.
 struct MediaTransferRequest {
     std::string url;
     // Where the body goes; created when missing.
@@ -25,11 +28,12 @@ struct MediaTransferRequest {
     std::chrono::milliseconds stallLimit{std::chrono::seconds{20}};
     // Set from anywhere: the transfer is cut at once.
     const std::atomic<bool>* cancel = nullptr;
-    // On the transfer's thread, once the answer is accepted: its expected byte count when it gave one,
-    // and whether target was emptied first because the whole file came instead of the rest.
+    // On the transfer's thread, once the answer is accepted and target is open for it: its expected
+    // byte count when it gave one, and whether target was emptied first because the whole file came
+    // instead of the rest. A throw fails the transfer with its message.
     std::function<void(std::optional<std::uint64_t> expectedBytes, bool restarted)> onAnswer;
-    // On the transfer's thread, after each chunk has been appended to target.
-    std::function<void(std::uint64_t chunkBytes)> onChunk;
+    // On the transfer's thread, after each chunk has been appended to target. A throw fails the transfer.
+    std::function<void(std::string_view chunk)> onChunk;
 };
 
 enum class TransferEnd { Complete, RangeRefused, RangeNotUsable, Stalled, Cancelled, Failed };

@@ -223,6 +223,48 @@ TEST_F(DownloadBatchTest, AKilledDownloadResumesAtTheNextBatch) {
     EXPECT_TRUE(testing::SameBytes(StoredPlainBytes(7), file));
 }
 
+TEST_F(DownloadBatchTest, AResumedFileIsCheckedAndEncryptedFromItsFirstByte) {
+    ScopedDownloadLimits lowered(DownloadLimits{2 * kMiB, std::chrono::milliseconds{300}});
+    const std::string large = Pattern(3 * kMiB + 77, 6);
+    const std::string small = Pattern(kMiB + 900, 7);
+    std::string corrupted = small.substr(0, kMiB);
+    corrupted[1000] ^= 0x5A;
+    // The last block of the large format carries the tail of the block before it.
+    const std::string lastBlock = large.substr(3 * kMiB) + large.substr(2 * kMiB + 77, kMiB - 77);
+    const std::string largeStored = OpensslEncrypt(large.substr(0, kMiB), false) +
+                                    OpensslEncrypt(large.substr(kMiB, kMiB), false) +
+                                    OpensslEncrypt(large.substr(2 * kMiB, kMiB), false) +
+                                    OpensslEncrypt(lastBlock, false);
+    struct Case {
+        const char* name;
+        const std::string& file;
+        std::string leftover;
+        std::vector<std::string> ranges;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"large, resumed inside a block", large, large.substr(0, kMiB + 100),
+         {"bytes=" + std::to_string(kMiB + 100) + "-"}, largeStored},
+        {"a leftover that differs from the server's file", small, corrupted,
+         {"bytes=" + std::to_string(kMiB) + "-", "bytes=0-"}, OpensslEncrypt(small, true)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(ContentFolder());
+        server.ClearRequests();
+        WriteDownloadList({ServeMedia(7, test.file)});
+        WriteFile(ContentFolder() / "7.part", test.leftover);
+
+        RunBatch();
+
+        EXPECT_EQ(RangesAsked(7), test.ranges);
+        EXPECT_TRUE(testing::SameBytes(ReadFile(ContentFolder() / "7"), test.stored));
+        EXPECT_EQ(Entry("7")->Status(), "Downloaded");
+        EXPECT_FALSE(fs::exists(ContentFolder() / "7.part"));
+        EXPECT_FALSE(fs::exists(ContentFolder() / "7_en"));
+    }
+}
+
 TEST_F(DownloadBatchTest, AWholeAnswerToARangeRequestStartsTheFileAgain) {
     const std::string file = Pattern(kMiB + 300, 5);
     testing::RangeIgnoringServer ignoring(file);
