@@ -9,7 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "UserControls/DeviceSound.h"
+#include "foundation/DeviceSound.h"
 #include "UserControls/PictureView.h"
 #include "UserControls/ProgressRing.h"
 #include "UserControls/VideoSurface.h"

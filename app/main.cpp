@@ -20,6 +20,7 @@
 #include "player/qt/QtTransitionRunner.h"
 #include "records/DatabaseLogSink.h"
 #include "UserControls/RendererRegistration.h"
+#include "Views/OnBoardingPage.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     lumora::RegisterRenderers(*rendererFactory);
     lumora::LayoutHelper::Install({rendererFactory, std::make_shared<lumora::QtTransitionRunner>(), nullptr, nullptr});
 
+    lumora::QtAppWindow::InstallOnboardingPage([] { return new lumora::OnBoardingPage; });
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     lumora::platform::Task<void> launch = app.OnLaunched({launchArgument, false});

@@ -14,6 +14,7 @@
 #include "foundation/LumExtensions.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityPages.h"
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/LumUtilitySyncState.h"
 #include "foundation/LumUtilityUi.h"
@@ -72,6 +73,7 @@ MainPageLogic::~MainPageLogic() {
 }
 
 void MainPageLogic::OnNavigatedTo() {
+    LumUtility::IsOnBoardingPage = false;
     host_->SetDisplayRequestActive(true);
     if (!subscriptions_.empty()) return;
     const std::weak_ptr<MainPageLogic> weak = weak_from_this();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "player/IAppWindow.h"
+
+class QWidget;
 
 namespace lumora {
 
@@ -9,7 +13,13 @@ class AppFrame;
 // The application object's window over the frame: full screen, the saved size and the pages.
 class QtAppWindow final : public IAppWindow {
 public:
+    // Creates the onboarding page, which the frame then owns.
+    using PageFactory = std::function<QWidget*()>;
+
     explicit QtAppWindow(AppFrame& frame);
+
+    // The onboarding page of every window; without one a placeholder stands in.
+    static void InstallOnboardingPage(PageFactory factory);
 
     bool IsFullScreenMode() const override;
     bool TryEnterFullScreenMode() override;
@@ -23,6 +33,8 @@ public:
     bool IsVisible() const override;
 
 private:
+    void ShowFullScreen();
+
     AppFrame& frame_;
     AppPage page_ = AppPage::None;
 };

@@ -1,18 +1,37 @@
 #include "fakecms/DeviceEndpoints.h"
 
 #include <chrono>
+#include <exception>
 #include <map>
+#include <string>
 #include <mutex>
 #include <utility>
 
 namespace lumora::fakecms {
 
 struct DeviceEndpoints::State {
+    struct Refusal {
+        int status;
+        std::string message;
+        std::int32_t code;
+    };
+    struct Registered {
+        Registration registration;
+        std::chrono::steady_clock::time_point registeredAt;
+        int pollsNotAccepted = 0;
+    };
+
+    // Whether the registered device counts as onboarded for the customer now.
+    bool Onboarded(const std::string& deviceIdentifier, std::int32_t customerId);
+    void Accept();
+
     mutable std::mutex mutex;
     std::optional<std::int64_t> serverTime;
     bool onboarded = true;
     std::map<std::string, std::int32_t> customerCodes;
-    std::optional<std::pair<int, std::string>> registrationRefusal;
+    std::optional<Refusal> registrationRefusal;
+    std::optional<Acceptance> acceptance;
+    std::map<std::string, Registered> registrations;
     Config config = SampleConfig();
     std::vector<PanelModel> panels;
     std::vector<std::string> localServers;
@@ -30,7 +49,37 @@ std::string TextMember(const json::Json& body, const char* key) {
     return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
 }
 
+std::int32_t CustomerHeader(const RecordedRequest& request, const char* name) {
+    try {
+        return static_cast<std::int32_t>(std::stol(request.Header(name)));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 }  // namespace
+
+bool DeviceEndpoints::State::Onboarded(const std::string& deviceIdentifier, std::int32_t customerId) {
+    if (!acceptance) return onboarded;
+    const auto found = registrations.find(deviceIdentifier);
+    if (found == registrations.end() || found->second.registration.customerId != customerId) return false;
+    Registered& registered = found->second;
+    if (!registered.registration.accepted) {
+        const bool delayPassed =
+            acceptance->afterDelay && std::chrono::steady_clock::now() - registered.registeredAt >= *acceptance->afterDelay;
+        const bool pollsPassed = acceptance->afterPolls && registered.pollsNotAccepted >= *acceptance->afterPolls;
+        if (delayPassed || pollsPassed) {
+            registered.registration.accepted = true;
+        } else {
+            ++registered.pollsNotAccepted;
+        }
+    }
+    return registered.registration.accepted;
+}
+
+void DeviceEndpoints::State::Accept() {
+    for (auto& [identifier, registered] : registrations) registered.registration.accepted = true;
+}
 
 DeviceEndpoints::DeviceEndpoints(FakeCmsServer& server) : state_(std::make_shared<State>()) {
     const std::shared_ptr<State> state = state_;
@@ -42,22 +91,34 @@ DeviceEndpoints::DeviceEndpoints(FakeCmsServer& server) : state_(std::make_share
     server.Handle("POST", "/unregistered-device", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         if (state->registrationRefusal) {
-            const auto& [status, message] = *state->registrationRefusal;
-            return Reply::Json(Reply::Envelope(nullptr, status, message), status);
+            const auto& [status, message, code] = *state->registrationRefusal;
+            return Reply::Json(Reply::Envelope(nullptr, code, message), status);
         }
         const json::Json body = json::Json::parse(request.body, nullptr, false);
+        const std::string identifier = TextMember(body, "clientGeneratedDeviceIdentifier");
+        const std::int32_t customerId = CustomerHeader(request, "customerID");
+        auto& registered = state->registrations[identifier];
+        if (registered.registration.deviceIdentifier.empty() || registered.registration.customerId != customerId) {
+            registered = {{identifier, customerId, false}, std::chrono::steady_clock::now(), 0};
+        }
         json::Json result{{"unregisteredDeviceId", state->nextUnregisteredId++},
-                          {"clientGeneratedDeviceIdentifier", TextMember(body, "clientGeneratedDeviceIdentifier")},
+                          {"clientGeneratedDeviceIdentifier", identifier},
                           {"deviceWifiMacAddress", TextMember(body, "deviceWifiMacAddress")},
                           {"deviceEthernetMacAddress", TextMember(body, "deviceEthernetMacAddress")},
                           {"deviceOs", TextMember(body, "deviceOs")}};
         return Reply::Json(Reply::Envelope(result));
     });
-    server.Handle("GET", R"(/device/onboarding/([^/]+))", [state, &server](const RecordedRequest&) {
+    server.Handle("GET", R"(/device/onboarding/([^/]+))", [state, &server](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
-        json::Json result{{"isDeviceOnboarded", state->onboarded}, {"deviceId", nullptr}};
-        if (state->onboarded) result["deviceId"] = server.Device().deviceId;
+        const bool onboarded = state->Onboarded(request.pathGroups.at(0), CustomerHeader(request, "customerId"));
+        json::Json result{{"isDeviceOnboarded", onboarded}, {"deviceId", nullptr}};
+        if (onboarded) result["deviceId"] = server.Device().deviceId;
         return Reply::Json(Reply::Envelope(result));
+    });
+    server.Handle("POST", "/fakecms/accept", [state](const RecordedRequest&) {
+        std::lock_guard lock(state->mutex);
+        state->Accept();
+        return Reply::Json(Reply::Envelope(static_cast<std::int32_t>(state->registrations.size())));
     });
     server.Handle("POST", "/customer/id-from-mask", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
@@ -114,9 +175,31 @@ void DeviceEndpoints::AddCustomerCode(const std::string& code, std::int32_t cust
     state_->customerCodes[code] = customerId;
 }
 
-void DeviceEndpoints::RefuseRegistration(int status, const std::string& message) {
+void DeviceEndpoints::RefuseRegistration(int status, const std::string& message, std::optional<std::int32_t> code) {
     std::lock_guard lock(state_->mutex);
-    state_->registrationRefusal = std::make_pair(status, message);
+    state_->registrationRefusal = State::Refusal{status, message, code.value_or(status)};
+}
+
+void DeviceEndpoints::AllowRegistration() {
+    std::lock_guard lock(state_->mutex);
+    state_->registrationRefusal.reset();
+}
+
+void DeviceEndpoints::RequireAcceptance(Acceptance acceptance) {
+    std::lock_guard lock(state_->mutex);
+    state_->acceptance = acceptance;
+}
+
+void DeviceEndpoints::AcceptRegistered() {
+    std::lock_guard lock(state_->mutex);
+    state_->Accept();
+}
+
+std::vector<Registration> DeviceEndpoints::Registrations() const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<Registration> registrations;
+    for (const auto& [identifier, registered] : state_->registrations) registrations.push_back(registered.registration);
+    return registrations;
 }
 
 void DeviceEndpoints::SetConfig(Config config) {

@@ -131,6 +131,12 @@ public:
     }
 
     void Dispatch(const httplib::Request& request, httplib::Response& response, RecordedRequest recorded) {
+        if (IsAway()) {
+            const Reply away = Reply::Error(503, "Service unavailable");
+            response.status = away.status;
+            response.set_content(away.body, away.contentType);
+            return;
+        }
         const std::optional<Fault> fault = TakeFault(recorded);
         if (fault && fault->delay.count() > 0 && WaitOrStop(fault->delay)) return;
 
@@ -147,6 +153,11 @@ public:
         response.set_content(reply.body, reply.contentType);
     }
 
+    bool IsAway() const {
+        std::lock_guard lock(mutex_);
+        return away_;
+    }
+
     int Port() const { return port_; }
     Scheme GetScheme() const { return scheme_; }
     std::string CertificateFile() const { return certificate_ ? certificate_->CertificateFile().string() : ""; }
@@ -158,6 +169,7 @@ public:
     FakeDevice device_;
     std::string token_;
     int logins_ = 0;
+    bool away_ = false;
 
 private:
     static void ReadBody(const httplib::Request& request, const httplib::ContentReader& reader,
@@ -345,6 +357,11 @@ void FakeCmsServer::Fail(const std::string& method, const std::string& pathPatte
 void FakeCmsServer::ClearFaults() {
     std::lock_guard lock(impl_->mutex_);
     impl_->faults_.clear();
+}
+
+void FakeCmsServer::SetAway(bool away) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->away_ = away;
 }
 
 void FakeCmsServer::SetDevice(FakeDevice device) {

@@ -134,6 +134,9 @@ public:
     // Requests of method (empty: any) to paths matching pathPattern misbehave; later faults first.
     void Fail(const std::string& method, const std::string& pathPattern, Fault fault);
     void ClearFaults();
+    // While away every request is answered 503, as by a gateway whose server is down, before any
+    // fault or handler; requests are still recorded.
+    void SetAway(bool away);
 
     void SetDevice(FakeDevice device);
     FakeDevice Device() const;

@@ -174,13 +174,14 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
     return catalog;
 }
 
-void ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days) {
+DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days) {
     DeviceEndpoints device(server);
-    device.AddCustomerCode("LUMDEMO", server.Device().customerId);
+    device.AddCustomerCode(SAMPLE_CUSTOMER_CODE, server.Device().customerId);
     ScheduleEndpoints schedule(server, SampleCustomer(server.BaseUrl(), firstDay, days));
     CustomerEndpoints customer(server);
     customer.SetBackgroundImage(true, SampleMediaFile("default-landscape.jpg"), 1);
     customer.SetBackgroundImage(false, SampleMediaFile("default-portrait.jpg"), 1);
+    return device;
 }
 
 }  // namespace lumora::fakecms

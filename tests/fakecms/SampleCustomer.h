@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fakecms/CustomerCatalog.h"
+#include "fakecms/DeviceEndpoints.h"
 #include "fakecms/FakeCmsServer.h"
 
 namespace lumora::fakecms {
@@ -18,8 +19,11 @@ std::string SampleMediaFile(const std::string& name);
 // image and a web page) from 12:00:00 to 23:59:59. Media are served under baseUrl + "/media/" + content id.
 CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_month_day firstDay, int days = 2);
 
+// The sample customer's code, which resolves to the server's device's customer.
+inline constexpr const char* SAMPLE_CUSTOMER_CODE = "LUMDEMO";
+
 // The device, schedule and customer endpoints with the sample customer from firstDay on and the
-// default background images.
-void ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days = 2);
+// default background images; the device endpoints for further set-up.
+DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days = 2);
 
 }  // namespace lumora::fakecms

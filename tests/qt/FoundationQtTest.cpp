@@ -18,6 +18,7 @@
 #include "foundation/qt/QtNetworkState.h"
 #include "foundation/qt/QtUiServices.h"
 #include "foundation/qt/ToastNotification.h"
+#include "support/TestApplication.h"
 #include "support/TestAppContext.h"
 
 namespace lumora {
@@ -44,10 +45,7 @@ protected:
         return toasts;
     }
 
-    int argc = 1;
-    char name[8] = "lumora";
-    char* argv[1] = {name};
-    QApplication application{argc, argv};
+    lumora::testing::TestApplication application;
     testing::TestAppContext context;
     std::shared_ptr<QtUiServices> services = std::make_shared<QtUiServices>();
 };

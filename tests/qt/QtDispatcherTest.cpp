@@ -11,6 +11,7 @@
 #include "platform/Task.h"
 #include "platform/qt/QtDispatcher.h"
 #include "player/qt/AppFrame.h"
+#include "support/TestApplication.h"
 
 namespace lumora::platform {
 namespace {
@@ -19,10 +20,7 @@ using namespace std::chrono_literals;
 
 class QtDispatcherTest : public ::testing::Test {
 protected:
-    int argc = 1;
-    char name[8] = "lumora";
-    char* argv[1] = {name};
-    QApplication application{argc, argv};
+    lumora::testing::TestApplication application;
     QtDispatcher dispatcher;
     ScopedCurrentDispatcher current{dispatcher};
 };
@@ -51,7 +49,7 @@ TEST_F(QtDispatcherTest, TimersNeverFireEarlyAndPoolJobsResumeOnTheUiThread) {
     Task<void> task = work();
     dispatcher.Post([&] { trace.push_back("posted"); });
 
-    QTimer::singleShot(2000, &application, &QApplication::quit);
+    QTimer::singleShot(2000, qApp, &QApplication::quit);
     dispatcher.ScheduleAt(start + 200ms, [] { QApplication::quit(); });
     QApplication::exec();
 

@@ -18,6 +18,7 @@
 #include "player/IContentRenderer.h"
 #include "player/qt/QtContainerView.h"
 #include "player/qt/QtRendererFactory.h"
+#include "support/TestApplication.h"
 #include "support/TestAppContext.h"
 
 namespace lumora::testing {
@@ -55,10 +56,7 @@ protected:
 
     std::shared_ptr<QtContainerView> NewRegion();
 
-    int argc = 1;
-    char name[8] = "lumora";
-    char* argv[1] = {name};
-    QApplication application{argc, argv};
+    TestApplication application;
     platform::QtDispatcher dispatcher;
     platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
     TestAppContext context;

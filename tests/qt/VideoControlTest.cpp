@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "UserControls/DeviceSound.h"
+#include "foundation/DeviceSound.h"
 #include "UserControls/VideoControl.h"
 #include "download/ContentFiles.h"
 #include "download/LargeContentDecryption.h"

@@ -31,6 +31,7 @@
 #include "player/qt/QtTransitionRunner.h"
 #include "records/ContentPlayBackManager.h"
 #include "records/SQLiteHelper.h"
+#include "support/TestApplication.h"
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 #include "UserControls/RendererRegistration.h"
@@ -143,10 +144,7 @@ protected:
             .size();
     }
 
-    int argc = 1;
-    char name[8] = "lumora";
-    char* argv[1] = {name};
-    QApplication application{argc, argv};
+    TestApplication application;
     platform::QtDispatcher dispatcher;
     platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
     TestAppContext context{{{"ENCRYPTION_PWD", "0123456789abcdef"}, {"ENCRYPTION_SALT", "fedcba9876543210"}}};

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +11,8 @@
 #include "fakecms/SampleCustomer.h"
 
 namespace {
+
+constexpr std::chrono::seconds kAcceptanceDelay{5};
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -24,7 +27,8 @@ std::chrono::year_month_day LocalToday() {
 
 }  // namespace
 
-// Serves the sample customer on 127.0.0.1 until SIGINT or SIGTERM: lumora-fakecms [PORT]
+// Serves the sample customer on 127.0.0.1 until SIGINT or SIGTERM: lumora-fakecms [PORT]. A device that
+// registers with the sample customer code is accepted a few seconds later.
 int main(int argc, char** argv) {
     const int port = argc > 1 ? std::atoi(argv[1]) : 8080;
     if (port <= 0 || port > 65535) {
@@ -35,8 +39,12 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
     try {
         lumora::fakecms::FakeCmsServer server(lumora::fakecms::FakeCmsServer::Scheme::Http, port);
-        lumora::fakecms::ServeSampleCustomer(server, LocalToday());
-        std::cout << "fake content-management server on " << server.BaseUrl() << std::endl;
+        lumora::fakecms::DeviceEndpoints device = lumora::fakecms::ServeSampleCustomer(server, LocalToday());
+        device.RequireAcceptance({.afterPolls = std::nullopt, .afterDelay = kAcceptanceDelay});
+        std::cout << "fake content-management server on " << server.BaseUrl() << "\n"
+                  << "sample customer code: " << lumora::fakecms::SAMPLE_CUSTOMER_CODE << "\n"
+                  << "a registered device is accepted after " << kAcceptanceDelay.count()
+                  << " s, or at once on POST " << server.BaseUrl() << "/fakecms/accept" << std::endl;
         while (stopRequested == 0) ::pause();
     } catch (const std::exception& failure) {
         std::cerr << "lumora-fakecms: " << failure.what() << "\n";

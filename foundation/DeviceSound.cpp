@@ -1,4 +1,4 @@
-#include "UserControls/DeviceSound.h"
+#include "foundation/DeviceSound.h"
 
 #include <algorithm>
 #include <exception>
