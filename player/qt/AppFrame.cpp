@@ -6,7 +6,9 @@ namespace lumora {
 
 AppFrame::AppFrame(QWidget* parent) : QStackedWidget(parent) {
     setWindowTitle(LumConstants::APP_NAME);
-    setStyleSheet("background-color: black;");
+    // The frame alone is black: pages and views paint their own backgrounds or let it show through.
+    setObjectName("appFrame");
+    setStyleSheet("#appFrame { background-color: black; }");
 }
 
 void AppFrame::Navigate(QWidget* page) {
