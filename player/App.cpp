@@ -120,9 +120,10 @@ platform::Task<void> App::InitializeLumApp() {
         SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_PPT_IN_PROGRESS, false);
         SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME);
         try {
-            if (!co_await platform::CompanionLauncher::LaunchAsync(C::GROUP_ACTION_IS_OFFICE_INSTALLED)) {
-                throw std::runtime_error("The companion process could not be started");
-            }
+            // Named: GCC 12 miscompiles a co_await on a temporary argument in the condition of an if that throws.
+            const bool started =
+                co_await platform::CompanionLauncher::LaunchAsync(C::GROUP_ACTION_IS_OFFICE_INSTALLED);
+            if (!started) throw std::runtime_error("The companion process could not be started");
         } catch (const std::exception& ex) {
             LogHelper::ExceptionLogging(ex, "MS Office full trust");
         }
@@ -203,6 +204,7 @@ bool App::IsAdTime() { return isAdTime; }
 void App::SetIsAdTime(bool value) { isAdTime = value; }
 bool App::IsCheckingForUpgrade() { return isCheckingForUpgrade; }
 void App::SetIsCheckingForUpgrade(bool value) { isCheckingForUpgrade = value; }
+bool App::TryStartUpgradeCheck() { return !isCheckingForUpgrade.exchange(true); }
 
 std::optional<bool> App::MuteValueBeforePopupOpen() {
     const std::lock_guard lock(stateMutex);

@@ -51,9 +51,32 @@ public:
     static void SetMuteValueBeforePopupOpen(std::optional<bool> muted);
     static bool IsAppVisible();
 
+    // Installs a downloaded app package: when a newer package is there and the time allows (asked for,
+    // an instant upgrade, or outside panel time), unpacks it into "UpgradePackage" and starts the
+    // companion's "GroupActionAutoUpdate". One check at a time, from any thread; a second returns at once.
+    static platform::Task<void> CheckAppUpgrade(bool ignoreUpgradeTime);
+    // Has the companion register the scheduled tasks; a failure is logged.
+    static platform::Task<void> SetTaskSchedule();
+    // Has the companion remove the scheduled tasks; a failure is logged.
+    static platform::Task<void> DeleteTaskSchedule();
+    // Does nothing and completes at once.
+    static platform::Task<void> SetNextWakeTime();
+
+    // The background sync: the schedule, then its media from the local server or the download batch.
+    static platform::Task<void> PerformSync(bool isFullSync);
+    // The background configuration refresh: the server's configuration into the settings and the
+    // business-time file rewritten.
+    static platform::Task<void> UpdateConfigInBackground();
+    // The reactivation check of an inactive device: while the server answers, at most every 110 minutes
+    // ("LastActiveCheckDate"), a device login that announces 200 when the server accepts the device again.
+    static platform::Task<void> CheckForActive();
+
     IAppWindow& Window() { return *window_; }
 
 private:
+    // Test and set of the upgrade guard in one step: false when a check is running.
+    static bool TryStartUpgradeCheck();
+
     std::shared_ptr<IAppWindow> window_;
 };
 

@@ -20,6 +20,7 @@
 #include "foundation/LumUtilityUi.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
+#include "player/App.h"
 #include "player/LayoutHelper.h"
 #include "server/DeviceConfiguration.h"
 #include "server/ServerTimeOffset.h"
@@ -124,7 +125,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         isRemovedDevice_ = false;
         LogUnavailableStep(caller, "CleanOldReporting");
         host_->RequestLocationAccess();
-        LogUnavailableStep(caller, "SetTaskSchedule");
+        co_await App::SetTaskSchedule();
         LumUtility::StartCursorVisibilityTimer();
         if (!networkSubscription_) {
             networkSubscription_ = NetworkUtility::NetworkStatusChanged().Add([weak = std::weak_ptr<SyncOrchestrator>(sync_)] {
@@ -221,7 +222,7 @@ platform::Task<void> MainPageLogic::CleanApp(bool restoreCustomer) {
     SettingsHelper::SaveLocalStorageValue(C::HOLD_ONBOARDING, true);
     auto clear = [restoreCustomer] { LumUtility::ClearAppDataAndSettings(restoreCustomer); };
     co_await platform::RunOnPool(clear);
-    LogUnavailableStep("MainPage.CleanApp", "DeleteTaskSchedule");
+    co_await App::DeleteTaskSchedule();
     host_->NavigateToOnboarding();
     co_await platform::Delay(ONBOARDING_HOLD_TIME);
     SettingsHelper::SaveLocalStorageValue(C::HOLD_ONBOARDING, false);

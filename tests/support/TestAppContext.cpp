@@ -1,5 +1,7 @@
 #include "support/TestAppContext.h"
 
+#include <cstdlib>
+
 #include "foundation/LogHelper.h"
 
 namespace lumora::testing {
@@ -8,11 +10,21 @@ TestAppContext::TestAppContext(std::map<std::string, std::string> configuration)
     context_ = std::make_shared<platform::AppContext>(platform::AppPaths::UnderRoot(root_.Path()),
                                                       platform::Configuration(std::move(configuration)));
     platform::AppContext::Install(context_);
+    // Processes the test starts (the companion) use the same folders.
+    if (const char* home = std::getenv("LUMORA_HOME")) previousHome_ = home;
+    ::setenv("LUMORA_HOME", root_.Path().c_str(), 1);
 }
 
 TestAppContext::~TestAppContext() {
     LogHelper::WaitUntilIdle();
     platform::AppContext::Install(nullptr);
+    const char* home = std::getenv("LUMORA_HOME");
+    if (home == nullptr || root_.Path() != home) return;
+    if (previousHome_) {
+        ::setenv("LUMORA_HOME", previousHome_->c_str(), 1);
+    } else {
+        ::unsetenv("LUMORA_HOME");
+    }
 }
 
 }  // namespace lumora::testing

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/AppContext.h"
@@ -9,7 +10,8 @@
 
 namespace lumora::testing {
 
-// A process context below a fresh temporary root, installed for the object's lifetime.
+// A process context below a fresh temporary root, installed (and named by LUMORA_HOME) for the
+// object's lifetime.
 class TestAppContext {
 public:
     explicit TestAppContext(std::map<std::string, std::string> configuration = {});
@@ -23,6 +25,7 @@ public:
 private:
     TempFolder root_;
     std::shared_ptr<platform::AppContext> context_;
+    std::optional<std::string> previousHome_;
 };
 
 }  // namespace lumora::testing
