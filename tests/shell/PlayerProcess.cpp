@@ -1,0 +1,86 @@
+#include "PlayerProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace lumora::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The single-instance socket that a killed player leaves goes with the data folder.
+fs::path RuntimeFolder(const fs::path& home) { return home / "runtime"; }
+
+// The test's environment with the player's own variables replaced.
+std::vector<std::string> PlayerEnvironment(const fs::path& home) {
+    const std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
+                                       "LUMORA_COMPANION=" + (home / "no-companion").string(),
+                                       "XDG_RUNTIME_DIR=" + RuntimeFolder(home).string()};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        const bool replaced =
+            std::ranges::any_of(own, [&name](const std::string& setting) { return setting.starts_with(name); });
+        if (!replaced) environment.push_back(variable);
+    }
+    environment.insert(environment.end(), own.begin(), own.end());
+    return environment;
+}
+
+}  // namespace
+
+PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output) {
+    const std::string executable = Executable().string();
+    fs::create_directories(RuntimeFolder(home));
+    fs::permissions(RuntimeFolder(home), fs::perms::owner_all);
+    std::vector<std::string> environment = PlayerEnvironment(home);
+    std::vector<char*> variables;
+    for (std::string& variable : environment) variables.push_back(variable.data());
+    variables.push_back(nullptr);
+    std::string program = executable;
+    char* arguments[] = {program.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // The test's own sockets and databases stay out of the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    const int error = ::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, arguments, variables.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + executable + ": " + std::strerror(error));
+}
+
+PlayerProcess::~PlayerProcess() { Kill(); }
+
+fs::path PlayerProcess::Executable() { return fs::read_symlink("/proc/self/exe").parent_path() / "lumora"; }
+
+void PlayerProcess::Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+bool PlayerProcess::HasExited() {
+    if (pid_ <= 0) return true;
+    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
+}
+
+}  // namespace lumora::testing
