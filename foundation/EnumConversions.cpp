@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/LogHelper.h"
+#include "foundation/TextCase.h"
 
 namespace lumora {
 
@@ -35,12 +36,6 @@ constexpr KindText kPlaybackWidgetTypes[] = {
     {"ADVERTISEMENT", MediaContentType::Advertisement},
 };
 
-std::string UpperCased(std::string_view text) {
-    std::string upper(text);
-    std::ranges::transform(upper, upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-    return upper;
-}
-
 std::optional<MediaContentType> KindOfText(std::span<const KindText> table, std::string_view text) {
     const auto found = std::ranges::find(table, text, &KindText::text);
     if (found == table.end()) return std::nullopt;
@@ -51,12 +46,12 @@ std::optional<MediaContentType> KindOfText(std::span<const KindText> table, std:
 
 MediaContentType MediaContentTypeFromWidgetType(std::string_view widgetType) {
     if (widgetType.empty()) return MediaContentType::Advertisement;
-    return KindOfText(kWidgetKinds, UpperCased(widgetType)).value_or(MediaContentType::WidgetClock);
+    return KindOfText(kWidgetKinds, AsciiUpperCase(widgetType)).value_or(MediaContentType::WidgetClock);
 }
 
 MediaContentType MediaContentTypeFromContentType(std::optional<std::string_view> contentType) {
     if (!contentType) return MediaContentType::Advertisement;
-    return KindOfText(kContentKinds, UpperCased(*contentType)).value_or(MediaContentType::WebHTML);
+    return KindOfText(kContentKinds, AsciiUpperCase(*contentType)).value_or(MediaContentType::WebHTML);
 }
 
 std::optional<std::string> PlaybackWidgetType(MediaContentType kind) {

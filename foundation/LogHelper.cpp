@@ -2,8 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "foundation/LumExtensions.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityTime.h"
+#include "foundation/TextCase.h"
 #include "platform/AppContext.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/ThreadPool.h"
@@ -45,22 +44,12 @@ std::string TypeName(const std::type_info& type) {
     return name;
 }
 
-bool IsBlank(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-}
-
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lowered;
-}
 
 std::string FailureText(const CaughtFailure& failure, std::string_view moreDetails) {
     std::string text = "\r\n Message: " + failure.message;
     text += "\r\n Exception Detail: " + TypeName(*failure.type) + ": " + failure.message;
-    if (!IsBlank(moreDetails)) {
+    if (!LumUtility::IsBlankText(moreDetails)) {
         text += "\r\n More Detail: ";
         text += moreDetails;
     }
@@ -70,7 +59,7 @@ std::string FailureText(const CaughtFailure& failure, std::string_view moreDetai
 DeviceErrorCodeType FailureCode(const CaughtFailure& failure, std::string_view description) {
     using Code = DeviceErrorCodeType;
     if (description == LumConstants::ERROR_USB_FILE_ENCRYPTION) return Code::USB_FILE_ENCRYPTION;
-    if (Contains(Lowered(failure.message), "internal server")) return Code::API_500_ERROR_CODE;
+    if (Contains(AsciiLowerCase(failure.message), "internal server")) return Code::API_500_ERROR_CODE;
     if (failure.outOfMemory) return Code::OUT_OF_MEMORY;
     if (Contains(failure.message, LumConstants::ERROR_INTERNET_NOT_AVAILABLE)) return Code::INTERNET_NOT_AVAILABLE;
     if (description == LumConstants::ERROR_PANEL_CONNECTIVITY) return Code::PANEL_CONNECTIVITY;

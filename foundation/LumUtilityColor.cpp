@@ -3,23 +3,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/Hexadecimal.h"
 #include "foundation/LogHelper.h"
 
 namespace lumora::LumUtility {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The byte written as two hexadecimal digits at position.
 std::uint8_t ByteAt(const std::string& digits, std::size_t position) {
-    const int high = HexDigit(digits[position]);
-    const int low = HexDigit(digits[position + 1]);
+    const int high = HexDigitValue(digits[position]);
+    const int low = HexDigitValue(digits[position + 1]);
     if (high < 0 || low < 0) throw std::invalid_argument("not hexadecimal: " + digits.substr(position, 2));
     return static_cast<std::uint8_t>(high * 16 + low);
 }

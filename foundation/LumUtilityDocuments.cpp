@@ -5,6 +5,7 @@
 
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/CompanionLauncher.h"
 
@@ -15,17 +16,12 @@ namespace {
 constexpr std::chrono::milliseconds WAIT_AFTER_LAUNCH{3000};
 constexpr const char* DETAIL = "CreateImageFromWordPpt";
 
-bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 }  // namespace
 
 std::optional<DocumentHandOver> PlanDocumentHandOver(std::string_view contentID, std::string_view fileExtension,
                                                      const std::filesystem::path& contentFolder) {
-    if (!IsPlainFileName(contentID)) return std::nullopt;
     const std::string id(contentID);
+    if (!IsSafeName(id)) return std::nullopt;
     const std::string source = (contentFolder / (id + "_o")).string();
     if (fileExtension == "doc" || fileExtension == "docx")
         return DocumentHandOver{LumConstants::GROUP_ACTION_WORD_VIEWER, FILE_PATH_WORD_KEY, source,
@@ -41,10 +37,8 @@ platform::Task<void> CreateImageFromWordPpt(std::string contentID, std::string f
         if (!handOver) throw std::invalid_argument("the content id \"" + contentID + "\" is not a plain file name");
         SettingsHelper::SaveLocalStorageValue(handOver->FilePathKey, handOver->FilePath);
         SettingsHelper::SaveLocalStorageValue(handOver->FolderPathKey, handOver->FolderPath);
-        const std::string& groupId = handOver->GroupId;
-        auto launch = [&groupId] { return platform::CompanionLauncher::Launch(groupId); };
-        if (!co_await platform::RunOnPool(launch))
-            throw std::runtime_error("the companion process could not be started for " + groupId);
+        const bool started = co_await platform::CompanionLauncher::LaunchAsync(handOver->GroupId);
+        if (!started) throw std::runtime_error("the companion process could not be started for " + handOver->GroupId);
         co_await platform::Delay(WAIT_AFTER_LAUNCH);
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, DETAIL);

@@ -26,7 +26,7 @@ struct DocumentHandOver {
 
 // The source copy contentID + "_o" in contentFolder, and the image folder contentID + "_doc"
 // (Word, for the extensions exactly "doc" and "docx") or contentID + "_ppt" (PowerPoint, any other
-// extension). None when contentID is not a plain file name.
+// extension). None when contentID is not a safe name (IsSafeName).
 std::optional<DocumentHandOver> PlanDocumentHandOver(std::string_view contentID, std::string_view fileExtension,
                                                      const std::filesystem::path& contentFolder);
 

@@ -152,7 +152,7 @@ std::optional<std::string> ReadTextFile(const std::string& fileName, const std::
     return ReadWholeFile(file);
 }
 
-bool IsBlankText(const std::string& text) {
+bool IsBlankText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/JsonRecord.h"
@@ -29,7 +30,7 @@ std::filesystem::path LocalFilePath(const std::string& fileName, const std::stri
 std::optional<std::string> ReadTextFile(const std::string& fileName, const std::string& folderName);
 
 // Whether text is empty or only white space.
-bool IsBlankText(const std::string& text);
+bool IsBlankText(std::string_view text);
 
 // The JSON document of the text as T; std::nullopt for no text, a blank text or "null".
 // Throws nlohmann::json::exception on malformed JSON or JSON that does not fit T.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "foundation/Hexadecimal.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumInfo.h"
@@ -24,16 +25,6 @@ using C = LumConstants;
 using Version = std::array<std::int64_t, 4>;
 
 std::string FlatText(const char* key) { return platform::ToText(SettingsHelper::GetLocalStorageValue(key)); }
-
-std::string UpperHex(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
-    return text;
-}
 
 // Two to four dot-separated non-negative 32-bit integers.
 Version ParseVersion(const std::string& text) {
@@ -82,7 +73,7 @@ std::string GetDeviceIdentifier() {
     if (!IsBlankText(stored)) return stored;
     const auto systemId = SystemIdentification::SystemIdForPublisher();
     if (systemId.empty()) throw std::runtime_error("the system gives no device identifier");
-    const std::string identifier = UpperHex(systemId);
+    const std::string identifier = HexText(systemId, HexCase::Upper);
     SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, identifier, false);
     return identifier;
 }

@@ -12,7 +12,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "foundation/Hexadecimal.h"
 #include "foundation/LogHelper.h"
+#include "foundation/TextCase.h"
 #include "platform/AppContext.h"
 
 namespace lumora::LumUtility {
@@ -21,17 +23,6 @@ namespace {
 
 constexpr std::size_t DISPLAY_NAME_LIMIT = 35;
 constexpr std::size_t RANDOM_STRING_LENGTH = 10;
-
-std::string Hexadecimal(const unsigned char* bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
 
 std::string Md5Of(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -50,7 +41,7 @@ std::string Md5Of(const std::filesystem::path& file) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) throw std::runtime_error("MD5 final failed");
-    return Hexadecimal(digest.data(), length);
+    return HexText(std::span(digest.data(), length));
 }
 
 struct statvfs LocalVolume() {
@@ -59,18 +50,6 @@ struct statvfs LocalVolume() {
     if (::statvfs(folder.c_str(), &volume) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot query the volume of " + folder.string());
     return volume;
-}
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // The byte length of the first `characters` characters of UTF-8 text, or npos when it has no more.
@@ -131,7 +110,7 @@ std::string GetContentDisplayName(const ContentDisplayNameParts& item) {
     if (!item.MediaName)
         LogHelper::LogMessage("LumUtility.GetContentDisplayName: the item " + item.MediaId.value_or("") +
                               " has no media name");
-    std::string name = UpperAscii(item.MediaName.value_or(""));
+    std::string name = AsciiUpperCase(item.MediaName.value_or(""));
     if (const std::size_t cut = PrefixBytes(name, DISPLAY_NAME_LIMIT); cut != std::string::npos) {
         name.resize(cut);
         name += ".... .";
@@ -145,16 +124,16 @@ std::string GetRandomString() {
     std::random_device source;
     std::array<unsigned char, RANDOM_STRING_LENGTH / 2> bytes{};
     for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(source() & 0xFF);
-    return Hexadecimal(bytes.data(), bytes.size());
+    return HexText(bytes);
 }
 
 std::vector<std::string> Contains(std::span<const std::string> first, std::span<const std::string> second) {
     std::unordered_set<std::string> wanted;
-    for (const std::string& text : second) wanted.insert(LowerAscii(text));
+    for (const std::string& text : second) wanted.insert(AsciiLowerCase(text));
     std::unordered_set<std::string> taken;
     std::vector<std::string> common;
     for (const std::string& text : first) {
-        std::string key = LowerAscii(text);
+        std::string key = AsciiLowerCase(text);
         if (wanted.contains(key) && taken.insert(std::move(key)).second) common.push_back(text);
     }
     return common;

@@ -4,18 +4,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "foundation/TextCase.h"
+
 namespace lumora {
 
 namespace {
 
 constexpr const char* kDefaultMimeType = "application/octet-stream";
-
-std::string LowerCase(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
 
 // Extension (with its dot) to MIME type; keys are unique without regard to case.
 constexpr std::array<std::pair<const char*, const char*>, 560> kMimeTypes{{
@@ -586,7 +581,7 @@ const std::unordered_map<std::string, std::string>& MimeTypesByLowerCaseExtensio
     static const auto map = [] {
         std::unordered_map<std::string, std::string> built;
         built.reserve(kMimeTypes.size());
-        for (const auto& [extension, mimeType] : kMimeTypes) built.emplace(LowerCase(extension), mimeType);
+        for (const auto& [extension, mimeType] : kMimeTypes) built.emplace(AsciiLowerCase(extension), mimeType);
         return built;
     }();
     return map;
@@ -595,7 +590,7 @@ const std::unordered_map<std::string, std::string>& MimeTypesByLowerCaseExtensio
 }  // namespace
 
 std::string MimeTypeMap::GetMimeType(std::string_view extension) {
-    std::string key = LowerCase(extension);
+    std::string key = AsciiLowerCase(extension);
     if (!key.starts_with('.')) key.insert(key.begin(), '.');
     const auto& map = MimeTypesByLowerCaseExtension();
     const auto found = map.find(key);

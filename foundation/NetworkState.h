@@ -1,12 +1,12 @@
 #pragma once
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "foundation/TextCase.h"
 
 namespace lumora {
 
@@ -23,9 +23,7 @@ struct ConnectionProfile {
 
 // A wired connection's profile name contains "ethernet" in any letter case ("Ethernet 2").
 inline bool IsWiredProfileName(std::string_view name) {
-    std::string lower(name);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("ethernet") != std::string::npos;
+    return AsciiLowerCase(name).find("ethernet") != std::string::npos;
 }
 
 // One of the device's own addresses.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Hexadecimal.h"
+
 namespace lumora::SystemIdentification {
 
 namespace {
@@ -18,13 +20,6 @@ using Id128 = std::array<std::uint8_t, 16>;
 constexpr Id128 kPublisherAppId = {0x61, 0x6e, 0x3b, 0xd1, 0xc5, 0x9f, 0x4a, 0x55,
                                    0xb8, 0xe5, 0x44, 0x28, 0x17, 0x53, 0x98, 0x72};
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The machine id: one line of 32 hexadecimal digits.
 std::optional<Id128> ReadMachineId(const std::filesystem::path& file) {
     std::ifstream stream(file);
@@ -32,8 +27,8 @@ std::optional<Id128> ReadMachineId(const std::filesystem::path& file) {
     if (!std::getline(stream, line) || line.size() != 32) return std::nullopt;
     Id128 id{};
     for (std::size_t i = 0; i < id.size(); ++i) {
-        const int high = HexValue(line[2 * i]);
-        const int low = HexValue(line[2 * i + 1]);
+        const int high = HexDigitValue(line[2 * i]);
+        const int low = HexDigitValue(line[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         id[i] = static_cast<std::uint8_t>(high * 16 + low);
     }

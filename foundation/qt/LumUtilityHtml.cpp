@@ -1,20 +1,15 @@
 #include "foundation/qt/LumUtilityHtml.h"
 
 #include <QRegularExpression>
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "foundation/HtmlDecoding.h"
 #include "foundation/LogHelper.h"
+#include "foundation/LumUtilityFiles.h"
 
 namespace lumora::LumUtility {
 
 namespace {
-
-bool IsBlank(const std::string& text) {
-    return std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 // \w and \W know every script, as in the feeds' own languages.
 QRegularExpression Compile(const char* pattern, QRegularExpression::PatternOptions options) {
@@ -26,7 +21,7 @@ QRegularExpression Compile(const char* pattern, QRegularExpression::PatternOptio
 }  // namespace
 
 std::string FetchImgsFromSource(const std::string& html) {
-    if (IsBlank(html)) return {};
+    if (IsBlankText(html)) return {};
     try {
         thread_local const QRegularExpression firstImage =
             Compile(R"(<img[^>]*?src\s*=\s*["']?([^'" >]+?)[ '"][^>]*?>)",
@@ -34,7 +29,7 @@ std::string FetchImgsFromSource(const std::string& html) {
         const QRegularExpressionMatch match = firstImage.match(QString::fromStdString(html));
         if (!match.hasMatch()) return {};
         std::string address = match.captured(1).toStdString();
-        return IsBlank(address) ? std::string() : address;
+        return IsBlankText(address) ? std::string() : address;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "FetchImgsFromSource");
         return {};
