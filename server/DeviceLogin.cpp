@@ -3,15 +3,14 @@
 #include <stdexcept>
 
 #include "foundation/DeviceRecords.h"
-#include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/RequestBodies.h"
 #include "foundation/SettingsHelper.h"
 #include "server/CurlSession.h"
 #include "server/HttpHelper.h"
-#include "server/HttpStatusText.h"
 #include "server/TransportLog.h"
 
 namespace lumora::HttpHelper {
@@ -22,9 +21,7 @@ constexpr int kStatusUnauthorized = 401;
 constexpr int kStatusServerError = 500;
 constexpr int kAcceptedAgainCode = 200;
 
-std::string LoginDetail(int statusCode) {
-    return "HttpHelper.GetDeviceAuthToken (Response Status: " + server::HttpStatusText(statusCode) + ")";
-}
+constexpr const char* kLoginSource = "HttpHelper.GetDeviceAuthToken";
 
 // The answer read as a login envelope; never logged or dumped, it carries the token.
 LumDeviceLogin ReadLoginAnswer(const std::string& text) {
@@ -38,7 +35,7 @@ std::string StoreLogin(const LumDeviceLogin& login, bool raiseEventForActive) {
     LumUtility::SaveDeviceModel(*login.result->device);
     const std::string token = login.result->deviceAuthToken.value_or("");
     SettingsHelper::SaveLocalStorageValue(LumConstants::SERVER_DEVICE_AUTH_TOKEN, token);
-    if (!server::IsBlank(token) &&
+    if (!LumUtility::IsBlankText(token) &&
         platform::ToBoolean(SettingsHelper::GetLocalStorageValue(LumConstants::APP_NOT_ACTIVE))) {
         SettingsHelper::SaveLocalStorageValue(LumConstants::APP_NOT_ACTIVE, false);
         if (raiseEventForActive) LumEventListner::RaiseAuthenticationStatusChangedEvent(kAcceptedAgainCode);
@@ -48,7 +45,7 @@ std::string StoreLogin(const LumDeviceLogin& login, bool raiseEventForActive) {
 
 }  // namespace
 
-bool HasToken(const std::optional<std::string>& token) { return token && !server::IsBlank(*token); }
+bool HasToken(const std::optional<std::string>& token) { return token && !LumUtility::IsBlankText(*token); }
 
 std::optional<std::string> GetDeviceAuthToken(bool raiseEventForActive) {
     int statusCode = 0;
@@ -66,11 +63,7 @@ std::optional<std::string> GetDeviceAuthToken(bool raiseEventForActive) {
         request.timeout = CurrentTransportLimits().requestTimeout;
         const auto outcome = server::PerformRequest(request);
         if (!outcome.response) {
-            if (outcome.failure == server::TransferFailure::TimedOut)
-                LogHelper::ExceptionLogging(server::HttpTimeoutFailure(outcome.errorText),
-                                            "API timeout occured calling " + LoginDetail(0));
-            else
-                LogHelper::ExceptionLogging(server::HttpRequestFailure(outcome.errorText), LoginDetail(0));
+            server::LogTransferFailure(outcome, kLoginSource, 0);
             return std::string();
         }
 
@@ -86,7 +79,7 @@ std::optional<std::string> GetDeviceAuthToken(bool raiseEventForActive) {
         }
         return StoreLogin(ReadLoginAnswer(outcome.response->Body), raiseEventForActive);
     } catch (const std::exception& failure) {
-        LogHelper::ExceptionLogging(failure, LoginDetail(statusCode));
+        server::LogFailure(failure, kLoginSource, statusCode);
         return std::string();
     }
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/LogHelper.h"
+#include "foundation/LumUtilityFiles.h"
 #include "server/CurlSession.h"
 #include "server/HttpHelper.h"
 #include "server/HttpStatusText.h"
@@ -27,7 +28,7 @@ bool IsPlainFileName(const std::string& name) {
 }  // namespace
 
 std::optional<HttpResponse> HttpGetDataFile(const std::string& downloadURL, int timeoutInseconds) {
-    if (server::IsBlank(downloadURL)) return std::nullopt;
+    if (LumUtility::IsBlankText(downloadURL)) return std::nullopt;
     try {
         const std::string address = server::AbsoluteAddress(downloadURL);
         if (NoNetwork(address)) return std::nullopt;
@@ -51,7 +52,7 @@ std::optional<HttpResponse> HttpGetDataFile(const std::string& downloadURL, int 
 }
 
 bool DownloadFile(const std::string& downloadUrl, const std::filesystem::path& folder, const std::string& fileName) {
-    if (server::IsBlank(downloadUrl)) {
+    if (LumUtility::IsBlankText(downloadUrl)) {
         LogHelper::LogMessage("Blank download Url while calling DownloadFile");
         return false;
     }

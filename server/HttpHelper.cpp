@@ -1,14 +1,12 @@
 #include "server/HttpHelper.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
-#include <memory>
 #include <stdexcept>
 
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumExtensions.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
@@ -74,16 +72,21 @@ std::optional<std::string> RequestAddress(const std::string& requestString) {
     }
 }
 
-// A new token from one login, or nothing.
-std::optional<std::string> RenewedToken() {
-    auto token = GetDeviceAuthToken(false);
-    if (!HasToken(token)) return std::nullopt;
-    return token;
-}
-
 bool NeedsRenewal(const server::CurlOutcome& outcome, const HeaderList& headers) {
     return outcome.response && outcome.response->StatusCode == kStatusUnauthorized &&
            server::HasHeader(headers, LumConstants::AUTHORIZATION);
+}
+
+// Logs the device in once and resends the request with the new token: the new answer, or nothing
+// when no token came or no answer arrived (logged).
+std::optional<HttpResponse> ResendWithNewToken(const std::string& method, const std::string& address,
+                                               HeaderList& headers, const HttpContent* content) {
+    const auto token = GetDeviceAuthToken(false);
+    if (!HasToken(token)) return std::nullopt;
+    server::SetHeader(headers, LumConstants::AUTHORIZATION, "Bearer " + *token);
+    auto outcome = Send(method, address, headers, content, RequestTimeout());
+    if (!outcome.response) server::LogTransferFailure(outcome, address, kStatusUnauthorized);
+    return std::move(outcome.response);
 }
 
 }  // namespace
@@ -100,7 +103,7 @@ std::optional<std::string> GetLocalServerUrl() {
     const auto found = settings.find(LumConstants::SETTING_LOCAL_SERVER_IP_KEY);
     if (found == settings.end()) return std::nullopt;
     const std::string address = platform::ToText(platform::ToSetting(found->second));
-    if (server::IsBlank(address)) return std::nullopt;
+    if (LumUtility::IsBlankText(address)) return std::nullopt;
     return "http://" + address;
 }
 
@@ -121,12 +124,7 @@ bool NoNetwork(const std::string& address) {
 }
 
 std::string TimeQueryValue() {
-    const std::string text = LumExtensions::ToLumDateTimeString(platform::Clock::Current().LocalNow());
-    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-    if (escaped == nullptr) throw std::bad_alloc();
-    std::string value = escaped;
-    curl_free(escaped);
-    return value;
+    return server::QueryEscaped(LumExtensions::ToLumDateTimeString(platform::Clock::Current().LocalNow()));
 }
 
 std::string ReadAndLogResponse(const std::optional<HttpResponse>& answer, const std::string& address,
@@ -157,15 +155,9 @@ HttpPostResult ProcessHttpPostRequest(const std::string& requestString, const Ht
     if (result.response->StatusCode == kStatusServerError) server::RecordServerError(address);
     if (!NeedsRenewal(outcome, headers)) return result;
 
-    const auto token = RenewedToken();
-    if (!token) return result;
-    server::SetHeader(headers, LumConstants::AUTHORIZATION, "Bearer " + *token);
-    outcome = Send("POST", address, headers, &content, RequestTimeout());
-    if (!outcome.response) {
-        server::LogTransferFailure(outcome, address, result.response->StatusCode);
-        return result;
-    }
-    result.response = outcome.response;
+    auto renewed = ResendWithNewToken("POST", address, headers, &content);
+    if (!renewed) return result;
+    result.response = std::move(renewed);
     if (result.response->StatusCode == kStatusServerError) server::RecordServerError(address);
     return result;
 }
@@ -188,15 +180,8 @@ std::optional<ReceivedAnswer> GetServiceAnswer(const std::string& requestString,
         return std::nullopt;
     }
     if (NeedsRenewal(outcome, headers)) {
-        const auto token = RenewedToken();
-        if (!token) return std::nullopt;
-        server::SetHeader(headers, LumConstants::AUTHORIZATION, "Bearer " + *token);
-        outcome = Send("GET", *address, headers, nullptr, RequestTimeout());
-        if (!outcome.response) {
-            server::LogTransferFailure(outcome, *address, kStatusUnauthorized);
-            return std::nullopt;
-        }
-        if (outcome.response->StatusCode != kStatusOk) return std::nullopt;
+        outcome.response = ResendWithNewToken("GET", *address, headers, nullptr);
+        if (!outcome.response || outcome.response->StatusCode != kStatusOk) return std::nullopt;
     }
     LogHelper::ServerResponseDump(outcome.response->Body, dumpName, *address, "Get");
     return ReceivedAnswer{std::move(outcome.response->Body), *address, outcome.response->StatusCode};
@@ -217,14 +202,8 @@ std::optional<ReceivedAnswer> PutServiceAnswer(const std::string& requestString,
         return std::nullopt;
     }
     if (NeedsRenewal(outcome, headers)) {
-        const auto token = RenewedToken();
-        if (!token) return std::nullopt;
-        server::SetHeader(headers, LumConstants::AUTHORIZATION, "Bearer " + *token);
-        outcome = Send("PUT", *address, headers, &content, RequestTimeout());
-        if (!outcome.response) {
-            server::LogTransferFailure(outcome, *address, kStatusUnauthorized);
-            return std::nullopt;
-        }
+        outcome.response = ResendWithNewToken("PUT", *address, headers, &content);
+        if (!outcome.response) return std::nullopt;
         if (outcome.response->StatusCode == kStatusServerError) server::RecordServerError(*address);
         if (outcome.response->StatusCode != kStatusOk) return std::nullopt;
     }
@@ -238,14 +217,14 @@ std::optional<ReceivedAnswer> PostServiceAnswer(const std::string& requestString
     if (!result.requestAddress) return std::nullopt;
     std::string text = ReadAndLogResponse(result.response, *result.requestAddress, "Post");
     const int status = result.response ? result.response->StatusCode : 0;
-    if (!(ignoreHttpStatus || status == kStatusOk) || server::IsBlank(text)) return std::nullopt;
+    if (!(ignoreHttpStatus || status == kStatusOk) || LumUtility::IsBlankText(text)) return std::nullopt;
     return ReceivedAnswer{std::move(text), *result.requestAddress, status};
 }
 
 std::pair<std::optional<HttpResponse>, std::optional<ReceivedAnswer>> PostServiceUndumped(
     const json::Json& data, const std::string& requestString, int customerID, const HeaderList& headerList) {
     auto result = ProcessHttpPostRequest(requestString, JsonContent(data), customerID, headerList);
-    if (!result.response || result.response->StatusCode != kStatusOk || server::IsBlank(result.response->Body))
+    if (!result.response || result.response->StatusCode != kStatusOk || LumUtility::IsBlankText(result.response->Body))
         return {std::move(result.response), std::nullopt};
     ReceivedAnswer answer{result.response->Body, result.requestAddress.value_or(""), result.response->StatusCode};
     return {std::move(result.response), std::move(answer)};

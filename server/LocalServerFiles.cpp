@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "foundation/LogHelper.h"
-#include "foundation/LumConstants.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/SettingsHelper.h"
 #include "foundation/TextFormat.h"
+#include "server/APIRequestHeader.h"
 #include "server/DownloadList.h"
 #include "server/HttpHelper.h"
 
@@ -57,8 +57,7 @@ std::optional<LumResponse> RequestContentsFromLocalServer() {
             "4}",
             {contentIds, NewGuidText(), LumUtility::GetDeviceIdentifier(),
              std::to_string(LumUtility::GetServerDeviceId()), HttpHelper::TimeQueryValue()});
-        const HttpHelper::HeaderList headers{{LumConstants::AUTHORIZATION, "Bearer " + LumUtility::GetAuthToken()}};
-        return HttpHelper::HttpGetServiceResponse<LumResponse>(path, headers);
+        return HttpHelper::HttpGetServiceResponse<LumResponse>(path, APIRequestHeader());
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "APIHElper.RequestContentsFromLocalServer");
         return std::nullopt;

@@ -45,4 +45,11 @@ std::string AddressPath(const std::string& address) {
     return path;
 }
 
+std::string QueryEscaped(const std::string& text) {
+    const std::unique_ptr<char, decltype(&curl_free)> escaped(
+        curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size())), &curl_free);
+    if (!escaped) throw std::bad_alloc();
+    return escaped.get();
+}
+
 }  // namespace lumora::server

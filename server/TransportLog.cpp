@@ -1,8 +1,5 @@
 #include "server/TransportLog.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "server/HttpStatusText.h"
@@ -33,10 +30,6 @@ void RecordServerError(const std::string& address) {
 
 std::string WithoutQuery(std::string_view address) {
     return std::string(address.substr(0, address.find_first_of("?#")));
-}
-
-bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace lumora::server

@@ -37,7 +37,4 @@ void RecordServerError(const std::string& address);
 // The address without its query and fragment, for addresses of outside services.
 std::string WithoutQuery(std::string_view address);
 
-// Empty or only white space.
-bool IsBlank(std::string_view text);
-
 }  // namespace lumora::server

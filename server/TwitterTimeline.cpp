@@ -1,12 +1,9 @@
 #include "server/TwitterTimeline.h"
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 
 #include <array>
 #include <chrono>
-#include <memory>
-#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "foundation/SettingsHelper.h"
 #include "foundation/TextFormat.h"
 #include "server/OutsideServices.h"
+#include "server/RequestAddress.h"
 #include "server/TransportLog.h"
 
 namespace lumora::APIHelper {
@@ -37,13 +35,6 @@ std::string Base64(std::string_view text) {
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     encoded.resize(static_cast<std::size_t>(length));
     return encoded;
-}
-
-std::string QueryEscaped(const std::string& text) {
-    const std::unique_ptr<char, decltype(&curl_free)> escaped(
-        curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size())), &curl_free);
-    if (!escaped) throw std::bad_alloc();
-    return escaped.get();
 }
 
 // The index of name in names, or -1.
@@ -118,7 +109,7 @@ std::optional<TwitterUserTimeLineResponse> GetTwitterUserTimeLines(const std::st
     const std::string apiAddress = LumConstants::TWITTER_API_URI();
     const std::string timelineAddress =
         apiAddress + FormatText("/1.1/statuses/user_timeline.json?screen_name={0}&count={1}&include_rts=0",
-                                {QueryEscaped(screenName), std::to_string(maxNoOfRecordsToGet)});
+                                {server::QueryEscaped(screenName), std::to_string(maxNoOfRecordsToGet)});
     const auto token = HttpHelper::HttpPostThirdPartyService<TwitterTokenResponse>(
         HttpHelper::AbsoluteUri{apiAddress + "/oauth2/token"}, false, "grant_type=client_credentials",
         {{LumConstants::AUTHORIZATION, "Basic " + Base64(key + ":" + secret)}});
