@@ -1,5 +1,6 @@
 #include "download/ContentIds.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace lumora::ContentIds {
@@ -15,6 +16,17 @@ std::string FileIdFromUrl(std::string_view url) {
     const std::string_view path = url.substr(0, url.find_first_of("?#"));
     const std::size_t slash = path.find_last_of('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::vector<std::string> SplitList(std::string_view text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 }  // namespace lumora::ContentIds

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumora::ContentIds {
 
@@ -12,5 +13,8 @@ std::optional<std::int32_t> Parse(std::string_view text);
 
 // The FileId of a media address: the last segment of its path, without query and fragment.
 std::string FileIdFromUrl(std::string_view url);
+
+// The parts of a list of ids joined with ",", blank parts included ("" is one empty part).
+std::vector<std::string> SplitList(std::string_view text);
 
 }  // namespace lumora::ContentIds

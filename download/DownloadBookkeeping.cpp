@@ -1,7 +1,5 @@
 #include "download/DownloadBookkeeping.h"
 
-#include <algorithm>
-
 #include "download/ContentIds.h"
 #include "download/LargeContentDecryption.h"
 #include "download/SnapshotWriter.h"
@@ -33,17 +31,6 @@ bool IsFinalStatus(const std::string& status) {
     return status == LumConstants::DOWNLOAD_STATUS_FAILED_TEXT ||
            status == LumConstants::DOWNLOAD_STATUS_DOWNLOADED_TEXT ||
            status == LumConstants::DOWNLOAD_STATUS_EXISTING_TEXT;
-}
-
-std::vector<std::string> SplitAtComma(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 }  // namespace
@@ -107,7 +94,7 @@ bool IsContentItemUpdated() {
         const std::string last =
             platform::ToText(SettingsHelper::GetLocalStorageValue(LumConstants::LAST_DOWNLOAD_CONTENT_LIST));
         if (ids.empty() || IsBlankText(last)) return false;
-        return !Contains(ids, SplitAtComma(last)).empty();
+        return !Contains(ids, ContentIds::SplitList(last)).empty();
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "LumUtility.IsContentItemUpdated");
         return false;

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "download/EncryptionDecryptionHelper.h"
-#include "foundation/LumConstants.h"
 
 namespace lumora {
 
@@ -21,12 +20,6 @@ constexpr std::size_t kReadSize = 4 * EncryptionDecryptionHelper::BLOCK_SIZE;
 constexpr int kMostQueued = 8;
 // The disk takes the encryption while it is written, in steps of this size.
 constexpr std::uint64_t kWriteBackStep = 8 * EncryptionDecryptionHelper::BLOCK_SIZE;
-
-AesCbcTransform ContentTransform(bool large) {
-    if (large) return EncryptionDecryptionHelper::GetCryptoTransform(true, {});
-    return AesCbcTransform(LumConstants::ENCRYPTION_PWD(), LumConstants::ENCRYPTION_SALT(),
-                           AesCbcTransform::Direction::Encrypt, AesCbcTransform::Padding::Pkcs7);
-}
 
 std::string Hexadecimal(const unsigned char* bytes, unsigned int count) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -45,7 +38,8 @@ void EncryptingCopy::DigestDeleter::operator()(evp_md_ctx_st* context) const { E
 EncryptingCopy::EncryptingCopy(const fs::path& folder, const std::string& fileId, bool large)
     : encrypted_(folder / ContentFiles::EncryptingName(fileId)),
       large_(large),
-      transform_(ContentTransform(large)),
+      transform_(large ? EncryptionDecryptionHelper::GetCryptoTransform(true, {})
+                       : EncryptionDecryptionHelper::WholeFileEncryptor()),
       digest_(EVP_MD_CTX_new()) {
     ContentFiles::RequirePlainFileName(fileId);
     if (!digest_) throw std::runtime_error("MD5 is not available");

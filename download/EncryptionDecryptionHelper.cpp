@@ -71,8 +71,7 @@ bool EncryptWholeFile(const fs::path& folder, const std::string& plainName, cons
     try {
         ContentFiles::RequirePlainFileName(plainName);
         ContentFiles::RequirePlainFileName(encryptedName);
-        AesCbcTransform transform(LumConstants::ENCRYPTION_PWD(), LumConstants::ENCRYPTION_SALT(),
-                                  AesCbcTransform::Direction::Encrypt, AesCbcTransform::Padding::Pkcs7);
+        AesCbcTransform transform = WholeFileEncryptor();
         // Written aside first, so that encryptedName is either the old file or the whole new one.
         const fs::path temporary = folder / ContentFiles::EncryptingName(encryptedName);
         ContentFiles::OutputFile output(temporary, ContentFiles::OutputFile::Mode::Truncate);
@@ -125,6 +124,11 @@ bool DecryptUSBFile(const fs::path& folder, const std::string& name, const std::
         LogHelper::ExceptionLogging(failure, "EncryptionDecryptionHelper.DecryptUSBFile");
         return false;
     }
+}
+
+AesCbcTransform WholeFileEncryptor() {
+    return AesCbcTransform(LumConstants::ENCRYPTION_PWD(), LumConstants::ENCRYPTION_SALT(),
+                           AesCbcTransform::Direction::Encrypt, AesCbcTransform::Padding::Pkcs7);
 }
 
 AesCbcTransform GetCryptoTransform(bool encrypt, const std::string& pwd) {

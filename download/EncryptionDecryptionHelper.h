@@ -42,6 +42,9 @@ bool DecryptFileToStorage(const std::filesystem::path& folder, const std::string
 // UTF-8 bytes as key (16, 24 or 32 of them); an empty password means the content key.
 bool DecryptUSBFile(const std::filesystem::path& folder, const std::string& name, const std::string& password);
 
+// The whole-file encryption with PKCS#7 padding under the content key and IV.
+AesCbcTransform WholeFileEncryptor();
+
 // The block transform without padding: key = the UTF-8 bytes of pwd, or of the content key when pwd
 // is empty; IV = the content IV. Throws for a key of another length than 16, 24 or 32 bytes.
 AesCbcTransform GetCryptoTransform(bool encrypt, const std::string& pwd);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "download/ContentIds.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
@@ -21,14 +22,8 @@ std::string Joined(const std::vector<std::string>& ids) {
 std::vector<std::string> PendingEncryptionList::ReadSetting() {
     const std::string text =
         platform::ToText(SettingsHelper::GetLocalStorageValue(LumConstants::PENDING_ENCRYPTION_FILE_LIST));
-    std::vector<std::string> ids;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
-        const std::string part = text.substr(start, end - start);
-        if (!LumUtility::IsBlankText(part)) ids.push_back(part);
-        start = end + 1;
-    }
+    std::vector<std::string> ids = ContentIds::SplitList(text);
+    std::erase_if(ids, [](const std::string& part) { return LumUtility::IsBlankText(part); });
     return ids;
 }
 

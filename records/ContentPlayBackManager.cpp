@@ -52,11 +52,6 @@ std::vector<Record> Records(const std::vector<Row>& rows, Map map) {
     return records;
 }
 
-SqlValue NullableInt(const std::optional<std::int32_t>& value) {
-    if (!value) return std::monostate{};
-    return std::int64_t{*value};
-}
-
 }  // namespace
 
 std::vector<LumContentPlayBackReport> ContentPlayBackManager::GetContentPlayBack() {
@@ -94,7 +89,7 @@ void ContentPlayBackManager::AddContentPlayBack(const LumContentPlayBackReport& 
             "playbackStatus, contentLastPlayed, reasonForFailure, widgetType, CurrentlyPlaying, "
             "ExpectedEndTimeOfCampaign) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {report.startTimeOfCampaign, std::int64_t{report.planogramId}, std::int64_t{report.campaignId},
-             NullableInt(report.regionId), std::int64_t{report.contentId}, report.playbackStatus,
+             SQLiteHelper::NullableInt(report.regionId), std::int64_t{report.contentId}, report.playbackStatus,
              SQLiteHelper::NullableLong(report.contentLastPlayed), report.reasonForFailure, widgetType,
              SQLiteHelper::BoolToBit(report.CurrentlyPlaying), report.ExpectedEndTimeOfCampaign});
         return;

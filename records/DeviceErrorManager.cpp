@@ -6,15 +6,6 @@
 
 namespace lumora {
 
-namespace {
-
-SqlValue NullableInt(const std::optional<std::int32_t>& value) {
-    if (!value) return std::monostate{};
-    return std::int64_t{*value};
-}
-
-}  // namespace
-
 LumDeviceError DeviceErrorManager::GetDeviceError() {
     LumDeviceError errors;
     for (const SqlRow& row : SQLiteHelper::GetRecordsFromTable(LumTable::DeviceError)) {
@@ -34,8 +25,8 @@ void DeviceErrorManager::AddDeviceError(const DeviceError& error) {
     SQLiteHelper::ExecuteCommand(
         "INSERT INTO DeviceError (errorCode, errorDescription, timestamp, url, contentId, panelId) "
         "VALUES (?, ?, ?, ?, ?, ?)",
-        {NullableInt(error.errorCode), error.errorDescription, error.timestamp, error.url, NullableInt(error.contentId),
-         NullableInt(error.panelId)});
+        {SQLiteHelper::NullableInt(error.errorCode), error.errorDescription, error.timestamp, error.url,
+         SQLiteHelper::NullableInt(error.contentId), SQLiteHelper::NullableInt(error.panelId)});
 }
 
 void DeviceErrorManager::DeleteDeviceError(const LumDeviceError& sent) {

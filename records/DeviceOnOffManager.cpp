@@ -10,11 +10,6 @@
 
 namespace lumora {
 
-namespace {
-
-
-}  // namespace
-
 std::vector<DeviceOnOffTime> DeviceOnOffManager::GetDeviceOnOff() {
     std::vector<DeviceOnOffTime> periods;
     for (const SqlRow& row : SQLiteHelper::GetRecordsFromTable(LumTable::DeviceOnOffTime)) {

@@ -193,6 +193,11 @@ SqlValue SQLiteHelper::NullableText(const std::optional<std::string>& text) {
     return *text;
 }
 
+SqlValue SQLiteHelper::NullableInt(const std::optional<std::int32_t>& item) {
+    if (!item) return std::monostate{};
+    return std::int64_t{*item};
+}
+
 SqlValue SQLiteHelper::NullableLong(const std::optional<std::int64_t>& item) {
     if (!item) return std::monostate{};
     return *item;

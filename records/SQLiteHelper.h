@@ -66,6 +66,7 @@ public:
 
     static SqlValue BoolToBit(bool flag);
     static SqlValue NullableText(const std::optional<std::string>& text);
+    static SqlValue NullableInt(const std::optional<std::int32_t>& item);
     static SqlValue NullableLong(const std::optional<std::int64_t>& item);
     // A list of rowids bound as one value, for "rowid IN (SELECT value FROM json_each(?))".
     static SqlValue RowIdList(const std::vector<std::int64_t>& rowIds);
