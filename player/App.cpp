@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "download/BackgroundWork.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityBackgroundTasks.h"
@@ -16,7 +17,6 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/CompanionLauncher.h"
 #include "player/LayoutHelper.h"
-#include "player/PoolWork.h"
 #include "records/SQLiteHelper.h"
 #include "server/DefaultBackgroundImages.h"
 
@@ -94,7 +94,8 @@ platform::Task<void> App::OnLaunched(LaunchActivatedEventArgs args) {
             }
             page = AppPage::Onboarding;
         } else if (LumUtility::IsDeviceActive()) {
-            StartOnPool(APIHelper::GetDefaultVeltrixBackgroundImages, "App.OnLaunched => GetDefaultVeltrixBackgroundImages");
+            BackgroundWork::Start(APIHelper::GetDefaultVeltrixBackgroundImages,
+                                  "App.OnLaunched => GetDefaultVeltrixBackgroundImages");
         }
         try {
             window_->Navigate(page, args.Arguments);
@@ -128,8 +129,9 @@ platform::Task<void> App::InitializeLumApp() {
             LogHelper::ExceptionLogging(ex, "MS Office full trust");
         }
         LumUtility::StartCursorVisibilityTimer();
-        StartOnPool([] { LumUtility::WriteTextInMyDocument(C::APP_PACKAGE_PATH, LumUtility::LocalFolder().string()); },
-                    "App.InitializeLumApp => WriteTextInMyDocument");
+        BackgroundWork::Start(
+            [] { LumUtility::WriteTextInMyDocument(C::APP_PACKAGE_PATH, LumUtility::LocalFolder().string()); },
+            "App.InitializeLumApp => WriteTextInMyDocument");
         auto registerTasks = [] { LumUtility::RegisterBackgroundTask(); };
         co_await platform::RunOnPool(registerTasks);
         window_->PrepareFullScreenView();
@@ -183,14 +185,16 @@ void App::SaveTPAStatus(bool isPlaying, const std::optional<std::string>& tpaId)
             thirdPartyAppId = *tpaId;
         }
         LayoutHelper::UpdateEndingPlayBackLayout(*id, std::nullopt, false);
-        StartOnPool([] { LumUtility::AddFileToLocal(C::TPA_STATUS_FILE); }, "App.SaveTPAStatus => AddFileToLocal");
+        BackgroundWork::Start([] { LumUtility::AddFileToLocal(C::TPA_STATUS_FILE); },
+                              "App.SaveTPAStatus => AddFileToLocal");
         return;
     }
     {
         const std::lock_guard lock(stateMutex);
         thirdPartyAppId.clear();
     }
-    StartOnPool([] { LumUtility::DeleteSelectedItem(C::TPA_STATUS_FILE); }, "App.SaveTPAStatus => DeleteSelectedItem");
+    BackgroundWork::Start([] { LumUtility::DeleteSelectedItem(C::TPA_STATUS_FILE); },
+                          "App.SaveTPAStatus => DeleteSelectedItem");
 }
 
 bool App::IsTPATime() { return !ThirdPartyAppId().empty(); }

@@ -11,6 +11,7 @@
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/SettingsHelper.h"
 #include "player/App.h"
+#include "player/UnavailableStep.h"
 #include "server/DeviceConfiguration.h"
 #include "server/DeviceLogin.h"
 #include "server/HttpHelper.h"
@@ -23,11 +24,6 @@ namespace {
 using C = LumConstants;
 
 constexpr auto ACTIVE_CHECK_INTERVAL = std::chrono::minutes{110};
-
-// A step whose service this build does not have yet: named in the log, then skipped.
-void LogUnavailableStep(const char* caller, const char* step) {
-    LogHelper::LogMessage(std::string(caller) + ": " + step + " is not available yet; skipped");
-}
 
 // The time of the last reactivation check; none when it is missing or not "yyyy-MM-dd HH:mm:ss".
 std::optional<platform::LocalTime> LastActiveCheckDate() {

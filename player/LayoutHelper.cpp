@@ -11,6 +11,7 @@
 #include "foundation/LumEventListner.h"
 #include "foundation/LumExtensions.h"
 #include "foundation/LumUtilityColor.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityTime.h"
 #include "foundation/LumUtilityUi.h"
 #include "player/LayoutHelperState.h"
@@ -36,8 +37,11 @@ double ParseRatioPart(std::string_view text) {
     return value;
 }
 
+// The opacity of a transparency in percent.
+double OpacityOf(double transparencyPercent) { return std::clamp(1.0 - transparencyPercent / 100.0, 0.0, 1.0); }
+
 bool IsBlank(const std::optional<std::string>& text) {
-    return !text || text->find_first_not_of(" \t\r\n") == std::string::npos;
+    return !text || LumUtility::IsBlankText(*text);
 }
 
 // The decrypted stored file, read whole.
@@ -134,7 +138,7 @@ std::shared_ptr<IContainerView> LayoutHelper::CreateContainerLayout(IContainerVi
 }
 
 void LayoutHelper::SetTransparency(IView& element, double percent) {
-    element.SetOpacity(std::clamp(1.0 - percent / 100.0, 0.0, 1.0));
+    element.SetOpacity(OpacityOf(percent));
 }
 
 platform::Task<void> LayoutHelper::SetBackgroundImage() {
@@ -153,7 +157,7 @@ platform::Task<void> LayoutHelper::SetBackgroundImage() {
         } else {
             image.AssetUrl = LumConstants::NO_BG_PIC_URL;
         }
-        if (display) display->SetBackgroundImage(std::move(image), std::clamp(1.0 - transparency / 100.0, 0.0, 1.0));
+        if (display) display->SetBackgroundImage(std::move(image), OpacityOf(transparency));
     } catch (...) {
         LogHelper::ExceptionLogging(std::current_exception(), "LayoutHelper.SetBackgroundImage");
     }

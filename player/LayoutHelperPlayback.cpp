@@ -3,6 +3,7 @@
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumExtensions.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityTime.h"
 #include "foundation/TextFormat.h"
 #include "platform/Dispatcher.h"
@@ -20,7 +21,7 @@ using layout_state::Ui;
 namespace {
 
 bool IsBlank(const std::optional<std::string>& text) {
-    return !text || text->find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+    return !text || LumUtility::IsBlankText(*text);
 }
 
 std::int64_t UnixTimeOf(platform::LocalTime moment) { return LumUtility::GetUnixTimeStamp(moment, true); }
@@ -113,7 +114,6 @@ void LayoutHelper::HandleInterruptionEnding(bool isTPAEnding) {
                 } else {
                     ContentPlayBackManager::UpdateContentPlayBackErrorEnding(timestamp);
                 }
-                layout_state::ReportingPausedFlag() = false;
                 if (dispatcher) {
                     dispatcher->Post([=] {
                         try {

@@ -22,6 +22,7 @@
 #include "foundation/SettingsHelper.h"
 #include "player/App.h"
 #include "player/LayoutHelper.h"
+#include "player/UnavailableStep.h"
 #include "server/DeviceConfiguration.h"
 #include "server/ServerTimeOffset.h"
 
@@ -34,11 +35,6 @@ constexpr std::int32_t ACTIVE_CODE = 200;
 constexpr std::int32_t ACTION_ENABLE = 12;
 constexpr std::int32_t ACTION_REMOVE = 6;
 constexpr auto ONBOARDING_HOLD_TIME = std::chrono::milliseconds{1000};
-
-// A step whose service this build does not have yet: named in the log, then skipped.
-void LogUnavailableStep(const char* caller, const char* step) {
-    LogHelper::LogMessage(std::string(caller) + ": " + step + " is not available yet; skipped");
-}
 
 constexpr const char* PACKAGED_BACKGROUND_IMAGE = "ms-appx:///Assets/DefaultVeltrix.jpg";
 

@@ -1,9 +1,11 @@
 #include "player/SyncOrchestrator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 
+#include "download/BackgroundWork.h"
 #include "download/ContentEncryption.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/DownloadingHelper.h"
@@ -18,7 +20,7 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/AppContext.h"
 #include "platform/CompanionLauncher.h"
-#include "player/PoolWork.h"
+#include "player/UnavailableStep.h"
 #include "server/DeviceConfiguration.h"
 #include "server/HttpHelper.h"
 #include "server/LocalServerFiles.h"
@@ -34,21 +36,20 @@ using C = LumConstants;
 constexpr auto BATCH_END_POLL = std::chrono::milliseconds{1000};
 constexpr const char* DECRYPTED_SUFFIX = "_de";
 
-void LogUnavailableStep(const char* caller, const char* step) {
-    LogHelper::LogMessage(std::string(caller) + ": " + step + " is not available yet; skipped");
-}
-
 std::string WithoutDecryptedSuffix(std::string name) {
     for (std::size_t at = name.find(DECRYPTED_SUFFIX); at != std::string::npos; at = name.find(DECRYPTED_SUFFIX))
         name.erase(at, std::char_traits<char>::length(DECRYPTED_SUFFIX));
     return name;
 }
 
-std::int32_t ParseContentId(const std::string& text) {
-    std::size_t used = 0;
-    const int value = std::stoi(text, &used);
-    if (used != text.size()) throw std::invalid_argument("not a content id: \"" + text + "\"");
-    return value;
+// The content id of a decrypted copy's name ("<id>_de"); none, with a log line, when it is not one.
+std::optional<std::int32_t> ContentIdOfDecryptedCopy(const std::string& name) {
+    const std::string text = WithoutDecryptedSuffix(name);
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc{} && end == text.data() + text.size()) return value;
+    LogHelper::LogMessage("MainPage.CleanDecryptedFiles: \"" + name + "\" is no decrypted copy of a content; it is left");
+    return std::nullopt;
 }
 
 // The Documents folder that a "local://" touch address names by its first path segment.
@@ -257,7 +258,7 @@ platform::Task<void> SyncOrchestrator::SyncAfterNetworkChange() {
 }
 
 void SyncOrchestrator::CleanDecryptedFiles() {
-    StartOnPool(
+    BackgroundWork::Start(
         [] {
             const fs::path contentFolder = LumUtility::LocalFolder() / C::CONTENT_FOLDER_NAME;
             fs::create_directories(contentFolder);
@@ -268,18 +269,18 @@ void SyncOrchestrator::CleanDecryptedFiles() {
             for (auto file = files.rbegin(); file != files.rend(); ++file) {
                 const std::string name = file->filename().string();
                 if (name.find(DECRYPTED_SUFFIX) == std::string::npos) continue;
-                const std::int32_t contentId = ParseContentId(WithoutDecryptedSuffix(name));
-                if (LumUtility::IsLargeContentTime(contentId)) continue;
+                const std::optional<std::int32_t> contentId = ContentIdOfDecryptedCopy(name);
+                if (!contentId || LumUtility::IsLargeContentTime(*contentId)) continue;
                 fs::remove(*file);
-                LumUtility::UpdateDecryptStatus(contentId, DecryptStatus::NOT_DECRYPTED);
-                LumUtility::SetContentDecryptTimer(contentId);
+                LumUtility::UpdateDecryptStatus(*contentId, DecryptStatus::NOT_DECRYPTED);
+                LumUtility::SetContentDecryptTimer(*contentId);
             }
         },
         "MainPage.CleanDecryptedFiles");
 }
 
 void SyncOrchestrator::ReportLinkedLocalServer() {
-    StartOnPool(
+    BackgroundWork::Start(
         [] {
             if (!platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::IS_ADD_DEVICE_SERVER_PENDING))) return;
             const std::string localIP = platform::ToText(SettingsHelper::GetLocalStorageValue(C::LOCAL_SERVER_IP_UNREPORTED));

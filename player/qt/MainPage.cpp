@@ -85,10 +85,6 @@ void MainPage::showEvent(QShowEvent* event) {
     platform::Task<void> startUp = logic_->Page_Loaded();
 }
 
-}  // namespace lumora
-
-namespace lumora {
-
 bool MainPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_) {
         switch (event->type()) {

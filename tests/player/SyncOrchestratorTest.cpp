@@ -252,6 +252,18 @@ TEST_F(SyncOrchestratorTest, DecryptedCopiesNotDueSoonAreRemovedAndTheirDecrypti
     EXPECT_TRUE(logs->Contains("MainPage.CleanDecryptedFiles"));
 }
 
+TEST_F(SyncOrchestratorTest, ADecryptedCopyNameWithoutAnIdDoesNotKeepTheOthersFromBeingCleaned) {
+    fs::create_directories(ContentFile(""));
+    std::ofstream(ContentFile("abc_de")) << "plain";
+    std::ofstream(ContentFile("125_de")) << "plain";
+
+    SyncOrchestrator::CleanDecryptedFiles();
+    Settle();
+
+    EXPECT_FALSE(fs::exists(ContentFile("125_de")));
+    EXPECT_TRUE(logs->Contains("abc_de"));
+}
+
 TEST_F(SyncOrchestratorTest, ThePendingLocalServerLinkIsReportedOnceItIsAnswered) {
     for (const bool answered : {false, true}) {
         SCOPED_TRACE(answered ? "answered" : "refused");
