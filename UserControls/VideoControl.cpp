@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QGridLayout>
 #include <QUrl>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -14,6 +13,7 @@
 #include "UserControls/ProgressRing.h"
 #include "UserControls/VideoSurface.h"
 #include "download/ContentFiles.h"
+#include "download/ContentIds.h"
 #include "download/ContentStream.h"
 #include "download/LargeContentDecryption.h"
 #include "foundation/LogHelper.h"
@@ -28,13 +28,21 @@ namespace {
 
 constexpr double kProgressRingSize = 50.0;
 
-std::int32_t ContentIdOf(const std::string& fileName) {
-    std::int32_t contentId = 0;
-    const auto [end, error] = std::from_chars(fileName.data(), fileName.data() + fileName.size(), contentId);
-    if (error != std::errc{} || end != fileName.data() + fileName.size()) {
-        throw std::invalid_argument("The stored video name \"" + fileName + "\" is no content id");
+// The "WIDTHxHEIGHT" of a media dimension; none (logged) when it is no positive size.
+std::optional<QSizeF> MediaSizeOf(const std::string& dimension) {
+    const auto separator = dimension.find('x');
+    if (separator != std::string::npos) {
+        try {
+            const QSizeF size(std::stod(dimension.substr(0, separator)), std::stod(dimension.substr(separator + 1)));
+            if (std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0) {
+                return size;
+            }
+        } catch (const std::logic_error&) {
+            // Not numbers: logged below.
+        }
     }
-    return contentId;
+    LogHelper::LogMessage("VideoControl.SetVideoDimension: the media dimension \"" + dimension + "\" is no size");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -175,7 +183,9 @@ platform::Task<void> VideoControl::SetVideoAsync() {
 
 platform::Task<bool> VideoControl::PlayDecryptedCopyAsync(const std::string& fileName) {
     const auto self = shared_from_this();
-    const DecryptStatus status = LumUtility::GetDecryptStatus(ContentIdOf(fileName));
+    const auto contentId = ContentIds::Parse(fileName);
+    if (!contentId) throw std::invalid_argument("The stored video name \"" + fileName + "\" is no content id");
+    const DecryptStatus status = LumUtility::GetDecryptStatus(*contentId);
     if (status == DecryptStatus::DECRYPTING) {
         progressBackRing_->show();
         co_return false;
@@ -325,29 +335,17 @@ void VideoControl::InitializeNoNetworkView() {
 }
 
 void VideoControl::SetVideoDimension() {
-    try {
-        const auto& dimension = videoContent_.MediaDimension;
-        if (isVideoOnline_ || videoContent_.IsStretched || !dimension || dimension->empty()) {
-            element_->SetStretch(VideoSurface::Stretch::Fill);
-            return;
-        }
-        const auto separator = dimension->find('x');
-        const double cellWidth = Container().Width;
-        const double cellHeight = Container().Height;
-        if (separator == std::string::npos || cellWidth <= 0 || cellHeight <= 0) {
-            element_->SetStretch(VideoSurface::Stretch::Fill);
-            return;
-        }
-        const double mediaWidth = std::stod(dimension->substr(0, separator));
-        const double mediaHeight = std::stod(dimension->substr(separator + 1));
-        if (mediaWidth / mediaHeight >= cellWidth / cellHeight) {
-            element_->SetBoxSize(QSizeF(cellWidth, mediaHeight * cellWidth / mediaWidth));
-        } else {
-            element_->SetBoxSize(QSizeF(mediaWidth * cellHeight / mediaHeight, cellHeight));
-        }
-    } catch (const std::exception& error) {
-        LogHelper::ExceptionLogging(error, "VideoControl.SetVideoDimension");
+    const auto& dimension = videoContent_.MediaDimension;
+    const double cellWidth = Container().Width;
+    const double cellHeight = Container().Height;
+    const bool fitted = !isVideoOnline_ && !videoContent_.IsStretched && dimension && !dimension->empty() &&
+                        cellWidth > 0 && cellHeight > 0;
+    const std::optional<QSizeF> media = fitted ? MediaSizeOf(*dimension) : std::nullopt;
+    if (!media) {
+        element_->SetStretch(VideoSurface::Stretch::Fill);
+        return;
     }
+    element_->SetBoxSize(media->scaled(QSizeF(cellWidth, cellHeight), Qt::KeepAspectRatio));
 }
 
 // The element shows while it is in the host grid and not collapsed.

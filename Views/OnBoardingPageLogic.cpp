@@ -18,7 +18,6 @@ namespace {
 
 using C = LumConstants;
 
-constexpr double kSettingsScreenShare = 2.5;
 constexpr const char* kConfiguredCustomerCode = "ONBOARDING_CUSTOMER_CODE";
 
 // The status text for a refusal the page shows; none for other codes.
@@ -99,10 +98,9 @@ platform::Task<void> OnBoardingPageLogic::OnBoarding_Loaded() {
         if (LumUtility::IsBlankText(LumUtility::GetBaseURL())) {
             viewModel->SetDeviceRegisterStatus("API base URL not set.");
         } else {
-            viewModel->SetOnBoardingScreenWidth(SettingsViewModel::WindowWidth() / kSettingsScreenShare);
-            viewModel->SetDeviceRegisterStatus(
-                "Please update all necessary settings if required. Click anywhere to close setting screen and "
-                "continue...");
+            viewModel->SetOnBoardingScreenWidth(SettingsViewModel::WindowWidth() /
+                                                SettingsViewModel::kSettingsScreenShare);
+            viewModel->SetDeviceRegisterStatus(SettingsViewModel::kUpdateSettingsStatus);
         }
         auto askServerTime = [] { APIHelper::GetServerTimeOffset(); };
         co_await platform::RunOnPool(askServerTime);

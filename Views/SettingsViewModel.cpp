@@ -205,9 +205,7 @@ platform::Task<void> SettingsViewModel::SettingUpdateCommandClick(SettingRow row
                         SettingsHelper::RemoveSetting(C::SERVER_GENERATED_DEVICE_IDENTIFIER_WITH_DEVICE_NAME, false);
                     }
                     SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, newId, false);
-                    SetDeviceRegisterStatus(
-                        "Please update all necessary settings if required. Click anywhere to close setting screen "
-                        "and continue...");
+                    SetDeviceRegisterStatus(kUpdateSettingsStatus);
                 }
             }
         }
@@ -228,10 +226,6 @@ platform::Task<void> SettingsViewModel::SettingUpdateCommandClick(SettingRow row
     if (customerChanged) LumEventListner::RaiseOnboardingCustomerChangedEvent();
 }
 
-void SettingsViewModel::SaveConfig(const LumDeviceConfigurations& configurations) {
-    ConfigSettings::SaveConfig(configurations);
-}
-
 platform::Task<void> SettingsViewModel::UpdateDeviceConfig() {
     const auto self = shared_from_this();
     auto fetchConfig = [] { return APIHelper::GetDeviceConfig(); };
@@ -241,7 +235,7 @@ platform::Task<void> SettingsViewModel::UpdateDeviceConfig() {
 
 platform::Task<void> SettingsViewModel::UpdateDeviceConfig(LumDeviceConfigurations configurations) {
     const auto self = shared_from_this();
-    SaveConfig(configurations);
+    ConfigSettings::SaveConfig(configurations);
     co_await GetSettingList();
 }
 

@@ -25,6 +25,12 @@ public:
     using SettingRow = std::shared_ptr<SettingModel>;
     using SettingCommand = RelayCommand<SettingRow>;
 
+    // The onboarding information takes this share of the window's width beside the settings screen.
+    static constexpr double kSettingsScreenShare = 2.5;
+    // The status line while the settings may still be changed before the registration.
+    static constexpr const char* kUpdateSettingsStatus =
+        "Please update all necessary settings if required. Click anywhere to close setting screen and continue...";
+
     // Adds the two editable keys when missing, reads the network facts once and starts building the
     // settings list.
     static std::shared_ptr<SettingsViewModel> Create();
@@ -74,7 +80,6 @@ public:
     void CancelSetting(SettingModel& row);
     void ShowSettingErrorMessage(SettingModel& row, std::string message);
 
-    static void SaveConfig(const LumDeviceConfigurations& configurations);
     // Fetches the configuration from the server and applies it.
     platform::Task<void> UpdateDeviceConfig();
     platform::Task<void> UpdateDeviceConfig(LumDeviceConfigurations configurations);

@@ -22,7 +22,6 @@ using namespace std::chrono_literals;
 constexpr auto kPollInterval = 2s;
 constexpr auto kRegisteredPause = 1s;
 constexpr int kRegistrationRefused = 8000;
-constexpr double kSettingsScreenShare = 2.5;
 constexpr const char* kDetail = "SettingsViewModel.CheckDeviceRegistered";
 
 bool IsOnboarded(const std::optional<LumOnBoarding>& answer) {

@@ -141,6 +141,9 @@ TEST_F(VideoControlTest, TheMediaDimensionFitsTheElementIntoTheCell) {
         {"1920x1080", false, QSizeF(1000, 562.5), VideoSurface::Stretch::Uniform},
         {"1080x1920", false, QSizeF(562.5, 1000), VideoSurface::Stretch::Uniform},
         {"1920", false, std::nullopt, VideoSurface::Stretch::Fill},
+        {"0x0", false, std::nullopt, VideoSurface::Stretch::Fill},
+        {"1920x0", false, std::nullopt, VideoSurface::Stretch::Fill},
+        {"axb", false, std::nullopt, VideoSurface::Stretch::Fill},
         {std::nullopt, false, std::nullopt, VideoSurface::Stretch::Fill},
         {"1920x1080", true, std::nullopt, VideoSurface::Stretch::Fill},
     };
