@@ -127,7 +127,7 @@ ScheduledLayout Entry(std::int32_t layoutId, const std::string& date, const std:
 }  // namespace
 
 std::string SampleMediaFile(const std::string& name) {
-    const std::filesystem::path file = std::filesystem::path(__FILE__).parent_path() / "media" / name;
+    const std::filesystem::path file = std::filesystem::path(LUMORA_SAMPLE_MEDIA_DIR) / name;
     std::ifstream stream(file, std::ios::binary);
     if (!stream) throw std::runtime_error("Missing sample media file " + file.string());
     std::ostringstream bytes;
