@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include "download/DownloadingHelper.h"
-#include "foundation/ConfigSettings.h"
 #include "foundation/Enumerations.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -21,9 +20,9 @@
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
 #include "player/App.h"
+#include "player/ConfigurationUpdate.h"
 #include "player/LayoutHelper.h"
 #include "player/UnavailableStep.h"
-#include "server/DeviceConfiguration.h"
 #include "server/ServerTimeOffset.h"
 
 namespace lumora {
@@ -128,7 +127,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
                 if (const auto sync = weak.lock()) sync->NetworkInformation_NetworkStatusChanged();
             });
         }
-        co_await UpdateConfig();
+        co_await UpdateConfig(newOnboarding);
         LogUnavailableStep(caller, "InitPushNotification");
         LogUnavailableStep(caller, "StartRabbitMQCommunication");
         if (isRemovedDevice_ || !LumUtility::IsDeviceActive()) co_return;
@@ -162,12 +161,13 @@ platform::Task<void> MainPageLogic::SetDefaultBackgroundImage() {
     }
 }
 
-platform::Task<void> MainPageLogic::UpdateConfig() {
-    auto fetchAndStore = [] {
-        const std::optional<LumDeviceConfigurations> configurations = APIHelper::GetDeviceConfig();
-        if (configurations) ConfigSettings::SaveConfig(*configurations);
-    };
-    co_await platform::RunOnPool(fetchAndStore);
+platform::Task<void> MainPageLogic::UpdateConfig(bool isNewOnboarding) {
+    const auto self = shared_from_this();
+    try {
+        co_await UpdateDeviceConfiguration(isNewOnboarding);
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.UpdateConfig");
+    }
 }
 
 platform::Task<void> MainPageLogic::SwitchToActiveMode() {

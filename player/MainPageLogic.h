@@ -67,7 +67,8 @@ public:
 private:
     platform::Task<void> HandleAuthenticationCode(std::int32_t code);
     platform::Task<void> HandleOnboardingCustomerChanged();
-    platform::Task<void> UpdateConfig();
+    // Reloads the configuration and runs what follows every reload; a failure is logged.
+    platform::Task<void> UpdateConfig(bool isNewOnboarding);
     // Runs the work on the UI thread while the page lives.
     void PostToPage(std::function<platform::Task<void>(MainPageLogic&)> work);
 
