@@ -22,6 +22,7 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/DispatcherTimer.h"
 #include "server/DownloadContent.h"
+#include "server/SchedulePass.h"
 #include "server/TransportLog.h"
 
 namespace lumora {
@@ -166,9 +167,11 @@ void ProgressTimer_Tick() {
     StartProgressReport(DownloadingHelper::DownloadedBytes.exchange(0) * 8 / kProgressInterval.count());
 }
 
-// The sync bookkeeping at the end of a batch.
-void StoreBatchEnd(bool isFullSync, int failed, platform::LocalTime now) {
+// The sync bookkeeping at the end of a batch; a schedule pass that left something out fails the sync
+// as a failed file does, so that it is tried again.
+void StoreBatchEnd(bool isFullSync, int failedFiles, platform::LocalTime now) {
     using Settings = SettingsHelper;
+    const int failed = failedFiles + (APIHelper::LastSchedulePassIncomplete() ? 1 : 0);
     const std::string nowText = LumExtensions::ToLumDateTimeString(now);
     Settings::SaveLocalStorageValue(LumConstants::DOWNLOAD_LAST_SYNC_DATETIME, nowText);
     if (isFullSync) Settings::SaveLocalStorageValue(LumConstants::DOWNLOAD_LAST_FULL_SYNC_DATETIME, nowText);

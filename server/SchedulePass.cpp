@@ -1,6 +1,7 @@
 #include "server/SchedulePass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -26,22 +27,21 @@ namespace lumora::APIHelper {
 
 namespace {
 
-// A request of the pass that got no answer: the pass stops and stores nothing.
-class UnansweredRequest : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Everything one pass fetched, held until the whole pass has been answered.
 struct FetchedSchedule {
     LumLayoutSchedule schedule;
     std::vector<LumLayout> layouts;
     // By content id; a description fetched again replaces the earlier one.
     std::map<std::int32_t, LumLayoutContent> contents;
+    // Stored descriptions that stand in for requests that failed, by content id; not written again.
+    std::map<std::int32_t, LumLayoutContent> storedContents;
     std::vector<std::int32_t> adLayoutIds;
     std::vector<DownloadContent> downloads;
     std::vector<LargeContent> largeContents;
+    bool incomplete = false;
 };
+
+std::atomic<bool> lastPassIncomplete{false};
 
 // The distinct layout ids of the entries that end after now, in schedule order. Throws on an end
 // that is missing or not "yyyy-MM-dd HH:mm:ss".
@@ -55,11 +55,41 @@ std::vector<std::int32_t> LayoutIdsToProcess(const std::vector<ScheduledLayout>&
     return ids;
 }
 
+// The stored record of a file; none when it is missing or unreadable (logged).
+template <typename Record>
+std::optional<Record> ReadStored(const char* fileNameFormat, std::int32_t id, const char* folderName) {
+    const std::string fileName = FormatText(fileNameFormat, {std::to_string(id)});
+    try {
+        return LumUtility::ReadJsonFromTextFile<Record>(fileName, folderName);
+    } catch (const std::exception& failure) {
+        LogHelper::LogMessage(std::string("Schedule pass: the stored ") + folderName + "/" + fileName +
+                              " cannot be read: " + failure.what());
+        return std::nullopt;
+    }
+}
+
+// The description this pass already has of the content, else the stored one; an empty one without either.
+const LumLayoutContent& KnownContent(FetchedSchedule& fetched, std::int32_t contentId) {
+    if (const auto found = fetched.contents.find(contentId); found != fetched.contents.end()) return found->second;
+    auto [entry, added] = fetched.storedContents.try_emplace(contentId);
+    if (added)
+        entry->second = ReadStored<LumLayoutContent>(LumConstants::JSON_FILE_NAME_FOR_CONTENT, contentId,
+                                                     LumConstants::JSON_FOLDER_NAME_FOR_CONTENT)
+                            .value_or(LumLayoutContent{});
+    return entry->second;
+}
+
+// The content's description as the server answers now; when the request fails, the one already known,
+// so that its media stay listed, and the pass is incomplete.
 const LumLayoutContent& FetchContent(FetchedSchedule& fetched, std::int32_t contentId, std::int32_t version) {
     auto content = FetchLayoutContent(contentId, version);
-    if (!content)
-        throw UnansweredRequest(
-            FormatText("content {0} version {1}", {std::to_string(contentId), std::to_string(version)}));
+    if (!content) {
+        LogHelper::LogMessage(FormatText("Schedule pass: content {0} version {1} could not be fetched; its stored "
+                                         "description and media stay",
+                                         {std::to_string(contentId), std::to_string(version)}));
+        fetched.incomplete = true;
+        return KnownContent(fetched, contentId);
+    }
     static const LumLayoutContent withoutResult;
     if (!content->result) return withoutResult;
     auto& stored = fetched.contents[content->result->contentId];
@@ -67,20 +97,17 @@ const LumLayoutContent& FetchContent(FetchedSchedule& fetched, std::int32_t cont
     return stored;
 }
 
-void FetchLayoutAndContents(FetchedSchedule& fetched, std::int32_t layoutId) {
-    auto layout = GetLayout(layoutId);
-    if (!layout) throw UnansweredRequest("layout " + std::to_string(layoutId));
-    if (!layout->result) return;
-    const LayoutResult& result = fetched.layouts.emplace_back(std::move(*layout)).result.value();
-
+// Lists the layout's media; a stored layout lists those of its stored descriptions without requests.
+void CollectContents(FetchedSchedule& fetched, std::int32_t layoutId, const LayoutResult& result, bool fromStore) {
+    const auto content = [&](std::int32_t contentId, std::int32_t version) -> const LumLayoutContent& {
+        return fromStore ? KnownContent(fetched, contentId) : FetchContent(fetched, contentId, version);
+    };
     if (IsAdLayout(result)) fetched.adLayoutIds.push_back(layoutId);
     if (result.backgroundImageContentId.value_or(0) > 0 && result.backgroundImageContentVersionId.value_or(0) > 0)
-        AddContentToDownloadList(
-            FetchContent(fetched, *result.backgroundImageContentId, *result.backgroundImageContentVersionId),
-            fetched.downloads);
-    for (const Audio& audio : result.audios.value_or(std::vector<Audio>{}))
-        AddContentToDownloadList(FetchContent(fetched, audio.contentId, audio.contentVersionId.value_or(0)),
+        AddContentToDownloadList(content(*result.backgroundImageContentId, *result.backgroundImageContentVersionId),
                                  fetched.downloads);
+    for (const Audio& audio : result.audios.value_or(std::vector<Audio>{}))
+        AddContentToDownloadList(content(audio.contentId, audio.contentVersionId.value_or(0)), fetched.downloads);
     if (!result.regions)
         throw std::invalid_argument(FormatText("Layout {0} has no region list", {std::to_string(layoutId)}));
     for (const Region& region : *result.regions) {
@@ -88,11 +115,35 @@ void FetchLayoutAndContents(FetchedSchedule& fetched, std::int32_t layoutId) {
             throw std::invalid_argument(FormatText("Region {0} of layout {1} has no playlist",
                                                    {std::to_string(region.layoutRegionId), std::to_string(layoutId)}));
         for (const GlobalRegionContentPlaylistContent& item : *region.globalRegionContentPlaylistContents) {
-            const LumLayoutContent& content = FetchContent(fetched, item.contentId, item.contentVersionId.value_or(0));
-            AddContentToDownloadList(content, fetched.downloads);
-            AddToLargeContentList(content, layoutId, fetched.largeContents);
+            const LumLayoutContent& description = content(item.contentId, item.contentVersionId.value_or(0));
+            AddContentToDownloadList(description, fetched.downloads);
+            AddToLargeContentList(description, layoutId, fetched.largeContents);
         }
     }
+}
+
+// A layout that cannot be fetched keeps its stored file and media, or is left out without one; either
+// makes the pass incomplete.
+void FetchLayoutAndContents(FetchedSchedule& fetched, std::int32_t layoutId) {
+    auto layout = GetLayout(layoutId);
+    if (!layout) {
+        fetched.incomplete = true;
+        const auto stored = ReadStored<LumLayout>(LumConstants::JSON_FILE_NAME_FOR_LAYOUT, layoutId,
+                                                  LumConstants::JSON_FOLDER_NAME_FOR_LAYOUT);
+        if (!stored || !stored->result) {
+            LogHelper::LogMessage(FormatText("Schedule pass: layout {0} could not be fetched and none is stored; it is "
+                                             "left out",
+                                             {std::to_string(layoutId)}));
+            return;
+        }
+        LogHelper::LogMessage(FormatText("Schedule pass: layout {0} could not be fetched; the stored one stays",
+                                         {std::to_string(layoutId)}));
+        CollectContents(fetched, layoutId, *stored->result, true);
+        return;
+    }
+    if (!layout->result) return;
+    const LayoutResult& result = fetched.layouts.emplace_back(std::move(*layout)).result.value();
+    CollectContents(fetched, layoutId, result, false);
 }
 
 std::vector<ZevazScheduleDateTime> AdvertisementSlots(const FetchedSchedule& fetched) {
@@ -108,6 +159,10 @@ void Store(const std::string& text, const std::string& fileName, const std::stri
         throw std::runtime_error("Could not store " + folderName + "/" + fileName);
 }
 
+void StoreSchedule(const LumLayoutSchedule& schedule) {
+    Store(StoredText(schedule), LumConstants::JSON_FILE_NAME_FOR_SCHEDULE, LumConstants::JSON_FOLDER_NAME_FOR_SCHEDULE);
+}
+
 // Stores the pass's files, the descriptions before the layouts and the layouts before the schedule,
 // so that a stored schedule never names a layout that is not stored yet.
 void StoreFetched(const FetchedSchedule& fetched) {
@@ -118,8 +173,7 @@ void StoreFetched(const FetchedSchedule& fetched) {
         Store(StoredText(layout),
               FormatText(LumConstants::JSON_FILE_NAME_FOR_LAYOUT, {std::to_string(layout.result->layoutId)}),
               LumConstants::JSON_FOLDER_NAME_FOR_LAYOUT);
-    Store(StoredText(fetched.schedule), LumConstants::JSON_FILE_NAME_FOR_SCHEDULE,
-          LumConstants::JSON_FOLDER_NAME_FOR_SCHEDULE);
+    StoreSchedule(fetched.schedule);
 
     if (!fetched.adLayoutIds.empty())
         Store(json::Json(AdvertisementSlots(fetched)).dump(), LumConstants::JSON_FILE_NAME_FOR_ZEVAZ_AD_SCHEDULE,
@@ -146,28 +200,37 @@ void StoreFetched(const FetchedSchedule& fetched) {
 }  // namespace
 
 bool ProcessLayoutSchedule() {
+    lastPassIncomplete = false;
     auto schedule = GetLayoutSchedule();
     if (!schedule) return false;
-    if (!schedule->result || !schedule->result->layouts) {
-        LogHelper::LogMessage("The schedule answer holds no layout list; the stored schedule stays as it was");
-        return false;
-    }
     try {
+        if (!schedule->result || !schedule->result->layouts) {
+            LogHelper::LogMessage("The schedule answer holds no layout list; it is stored and nothing is played");
+            StoreSchedule(*schedule);
+            return false;
+        }
         FetchedSchedule fetched;
         fetched.schedule = std::move(*schedule);
         const auto now = LumExtensions::ToLumTime(platform::Clock::Current().LocalNow());
-        for (const std::int32_t layoutId : LayoutIdsToProcess(*fetched.schedule.result->layouts, now))
-            FetchLayoutAndContents(fetched, layoutId);
+        std::vector<std::int32_t> layoutIds;
+        try {
+            layoutIds = LayoutIdsToProcess(*fetched.schedule.result->layouts, now);
+        } catch (const std::exception&) {
+            StoreSchedule(fetched.schedule);
+            throw;
+        }
+        for (const std::int32_t layoutId : layoutIds) FetchLayoutAndContents(fetched, layoutId);
         StoreFetched(fetched);
+        if (fetched.incomplete)
+            LogHelper::LogMessage("Schedule pass incomplete: what could not be fetched is tried again at the next sync");
+        lastPassIncomplete = fetched.incomplete;
         return true;
-    } catch (const UnansweredRequest& unanswered) {
-        LogHelper::LogMessage(std::string("Schedule pass stopped, the request for ") + unanswered.what() +
-                              " got no answer; the stored schedule stays as it was");
-        return false;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "APIHelper.ProcessLayoutSchedule");
         return false;
     }
 }
+
+bool LastSchedulePassIncomplete() { return lastPassIncomplete; }
 
 }  // namespace lumora::APIHelper

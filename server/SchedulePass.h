@@ -9,8 +9,14 @@ namespace lumora::APIHelper {
 // "ContentJson/Content_{0}.txt") with the advertisement slots ("AdTime/ZevazTime.txt", or the folder
 // removed), the download list ("DownloadList/DownloadList.txt", or the file removed) and the large-video
 // list ("LargeContentList/LargeContentList.txt"). Nothing is stored before every request of the pass
-// has been answered, so a failed pass leaves the previous files as they were; each file is replaced
-// whole. True when the pass ran to its end. Blocks; call it from the thread pool.
+// has been made; each file is replaced whole. A content whose request fails keeps its stored
+// description and its media stay listed; a layout whose request fails keeps its stored file and media,
+// or is left out without one; the pass is then incomplete. A schedule answer without a layout list, or
+// with an end that does not parse, replaces only the stored schedule. True when the pass ran to its
+// end. Blocks; call it from the thread pool.
 bool ProcessLayoutSchedule();
+
+// Whether the last pass that ran to its end was incomplete.
+bool LastSchedulePassIncomplete();
 
 }  // namespace lumora::APIHelper

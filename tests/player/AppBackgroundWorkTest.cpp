@@ -109,6 +109,24 @@ TEST_F(AppBackgroundWorkTest, ASyncFetchesTheMediaFromTheLocalServerWhenItAnswer
     }
 }
 
+TEST_F(AppBackgroundWorkTest, ALayoutThatKeepsFailingLetsTheRestPlayAndFailsTheSyncUntilItIsFetched) {
+    server.Fail("GET", "/layout/device/12", fakecms::Fault::Status(500));
+
+    Finish(App::PerformSync(false));
+
+    EXPECT_TRUE(fs::exists(LumUtility::LocalFolder() / "ScheduleJson" / "Schedule.txt"));
+    EXPECT_FALSE(fs::exists(LumUtility::LocalFolder() / "LayoutJson" / "Layout_12.txt"));
+    for (const char* id : {"101", "102", "106"}) EXPECT_TRUE(HasMedia(id)) << id;
+    EXPECT_FALSE(HasMedia("104"));
+    EXPECT_EQ(Stored(C::DOWNLOAD_IS_LAST_SYNC_FAILED), "True");
+
+    server.ClearFaults();
+    Finish(App::PerformSync(false));
+
+    EXPECT_TRUE(HasMedia("104"));
+    EXPECT_EQ(Stored(C::DOWNLOAD_IS_LAST_SYNC_FAILED), "False");
+}
+
 TEST_F(AppBackgroundWorkTest, AConfigurationRefreshStoresWhatTheServerSentAndRewritesTheBusinessTimes) {
     struct Case {
         const char* name;

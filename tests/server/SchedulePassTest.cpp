@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "server/DownloadStateServices.h"
 #include "server/SchedulePass.h"
+#include "server/ScheduleRequests.h"
 #include "server/ServerTestFixture.h"
 
 namespace lumora {
@@ -141,23 +142,25 @@ TEST_F(SchedulePassTest, AdvertisementLayoutPutsAllItsEntriesIntoTheSlotsAndEnde
     EXPECT_FALSE(std::filesystem::exists(LumUtility::LocalFolder() / "AdTime"));
 }
 
-TEST_F(SchedulePassTest, FailedPassLeavesEveryStoredFileAsItWas) {
+Fault Body(const Json& body) {
+    Fault fault;
+    fault.body = body.dump();
+    return fault;
+}
+
+Fault MalformedJson() {
+    Fault fault;
+    fault.malformedJson = true;
+    return fault;
+}
+
+TEST_F(SchedulePassTest, AFailedScheduleAnswerOrARegionWithoutPlaylistLeavesEveryStoredFileAsItWas) {
     ASSERT_TRUE(APIHelper::ProcessLayoutSchedule());
     const auto before = StoredFiles();
     ChangeCatalog([](fakecms::CustomerCatalog& catalog) {
         catalog.contents[101]["name"] = "Welcome again";
-        catalog.layouts[11]["layoutName"] = "Lobby 2";
-        catalog.layouts[12]["layoutType"] = "ADVERTISEMENT";
         catalog.schedule["endDateTime"] = "2026-03-05 23:59:59";
     });
-
-    const auto faultyBody = [](const Json& body) {
-        Fault fault;
-        fault.body = body.dump();
-        return fault;
-    };
-    const Json badEntry{{"layoutId", 11}, {"endDateTime", "2026-03-02 25:00"}};
-    const Json badEnd{{"code", 200}, {"result", {{"deviceId", 101}, {"layouts", Json::array({badEntry})}}}};
     const Json regionWithoutPlaylist{{"layoutRegionId", 1}};
     const Json noPlaylist{{"code", 200},
                           {"result", {{"layoutId", 11}, {"regions", Json::array({regionWithoutPlaylist})}}}};
@@ -166,35 +169,112 @@ TEST_F(SchedulePassTest, FailedPassLeavesEveryStoredFileAsItWas) {
         const char* path;
         Fault fault;
     };
-    std::vector<Case> cases{
+    const Case cases[] = {
         {"schedule answered 500", "/schedule/.*", Fault::Status(500)},
-        {"schedule is malformed JSON", "/schedule/.*", {}},
-        {"schedule without result", "/schedule/.*", faultyBody({{"code", 200}, {"result", nullptr}})},
-        {"schedule without layout list", "/schedule/.*", faultyBody({{"code", 200}, {"result", {{"deviceId", 101}}}})},
-        {"an end that does not parse", "/schedule/.*", faultyBody(badEnd)},
-        {"one layout answered 500", "/layout/device/12", Fault::Status(500)},
-        {"one layout is malformed JSON", "/layout/device/12", {}},
-        {"a region without playlist", "/layout/device/11", faultyBody(noPlaylist)},
-        {"one content answered 500", "/content/104/.*", Fault::Status(500)},
-        {"one content is malformed JSON", "/content/102/.*", {}},
+        {"schedule is malformed JSON", "/schedule/.*", MalformedJson()},
+        {"a region without playlist", "/layout/device/11", Body(noPlaylist)},
     };
-    cases[1].fault.malformedJson = true;
-    cases[6].fault.malformedJson = true;
-    cases[9].fault.malformedJson = true;
-
-    for (auto& c : cases) {
-        c.fault.times = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         server.Fail("GET", c.path, c.fault);
-        EXPECT_FALSE(APIHelper::ProcessLayoutSchedule()) << c.name;
-        EXPECT_EQ(StoredFiles(), before) << c.name;
+        EXPECT_FALSE(APIHelper::ProcessLayoutSchedule());
+        EXPECT_EQ(StoredFiles(), before);
         server.ClearFaults();
     }
     EXPECT_TRUE(Logged("APIHelper.ProcessLayoutSchedule"));
-    EXPECT_TRUE(Logged("the request for layout 12 got no answer"));
 
     ASSERT_TRUE(APIHelper::ProcessLayoutSchedule());
     EXPECT_NE(StoredFiles(), before);
-    EXPECT_TRUE(std::filesystem::exists(LumUtility::LocalFolder() / "AdTime" / "ZevazTime.txt"));
+}
+
+TEST_F(SchedulePassTest, AScheduleWithoutLayoutListOrWithAnEndThatDoesNotParseReplacesOnlyTheStoredSchedule) {
+    ASSERT_TRUE(APIHelper::ProcessLayoutSchedule());
+    const auto before = StoredFiles();
+    const Json badEntry{{"layoutId", 11}, {"endDateTime", "2026-03-02 25:00"}};
+    struct Case {
+        const char* name;
+        Json body;
+    };
+    const Case cases[] = {
+        {"a null result", {{"code", 200}, {"result", nullptr}}},
+        {"no layout list", {{"code", 200}, {"result", {{"deviceId", 101}}}}},
+        {"an end that does not parse",
+         {{"code", 200}, {"result", {{"deviceId", 101}, {"layouts", Json::array({badEntry})}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Fail("GET", "/schedule/.*", Body(c.body));
+
+        EXPECT_FALSE(APIHelper::ProcessLayoutSchedule());
+
+        auto expected = before;
+        expected["ScheduleJson/Schedule.txt"] = APIHelper::StoredText(c.body.get<LumLayoutSchedule>());
+        EXPECT_EQ(StoredFiles(), expected);
+        server.ClearFaults();
+    }
+}
+
+TEST_F(SchedulePassTest, ALayoutOrContentThatKeepsFailingLetsTheRestOfTheScheduleThrough) {
+    ASSERT_TRUE(APIHelper::ProcessLayoutSchedule());
+    const auto before = StoredFiles();
+    const std::string fullList = FileText("DownloadList", "DownloadList.txt");
+    ChangeCatalog([](fakecms::CustomerCatalog& catalog) {
+        catalog.contents[104]["name"] = "Menu of tomorrow";
+        catalog.layouts[11]["layoutName"] = "Lobby 2";
+        catalog.layouts[12]["layoutName"] = "Menu 2";
+        catalog.schedule["endDateTime"] = "2026-03-05 23:59:59";
+    });
+    struct Case {
+        const char* name;
+        const char* path;
+        Fault fault;
+        // The stored file that keeps its old text.
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"a layout answered 500", "/layout/device/12", Fault::Status(500), "LayoutJson/Layout_12.txt"},
+        {"a layout that is malformed JSON", "/layout/device/12", MalformedJson(), "LayoutJson/Layout_12.txt"},
+        {"a layout that times out", "/layout/device/12", Fault::Delay(3s), "LayoutJson/Layout_12.txt"},
+        {"a content answered 500", "/content/104/.*", Fault::Status(500), "ContentJson/Content_104.txt"},
+        {"a content that is malformed JSON", "/content/104/.*", MalformedJson(), "ContentJson/Content_104.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Fail("GET", c.path, c.fault);
+
+        EXPECT_TRUE(APIHelper::ProcessLayoutSchedule());
+
+        EXPECT_TRUE(APIHelper::LastSchedulePassIncomplete());
+        const auto after = StoredFiles();
+        EXPECT_EQ(after.at(c.kept), before.at(c.kept));
+        EXPECT_EQ(after.at("ScheduleJson/Schedule.txt"), Stored(endpoints.Catalog().schedule));
+        EXPECT_EQ(after.at("LayoutJson/Layout_11.txt"), Stored(endpoints.Catalog().layouts.at(11)));
+        // The media of what was kept stay listed.
+        EXPECT_EQ(FileText("DownloadList", "DownloadList.txt"), fullList);
+        server.ClearFaults();
+        for (const auto& [file, text] : before)
+            LumUtility::SaveStringToTextFile(text, file.substr(file.find('/') + 1), file.substr(0, file.find('/')));
+    }
+    EXPECT_TRUE(Logged("layout 12 could not be fetched; the stored one stays"));
+    EXPECT_TRUE(Logged("content 104 version 2 could not be fetched"));
+
+    ASSERT_TRUE(APIHelper::ProcessLayoutSchedule());
+    EXPECT_FALSE(APIHelper::LastSchedulePassIncomplete());
+    EXPECT_EQ(FileText("LayoutJson", "Layout_12.txt"), Stored(endpoints.Catalog().layouts.at(12)));
+}
+
+TEST_F(SchedulePassTest, ALayoutThatCannotBeFetchedAndWasNeverStoredIsLeftOut) {
+    server.Fail("GET", "/layout/device/12", Fault::Status(500));
+
+    EXPECT_TRUE(APIHelper::ProcessLayoutSchedule());
+
+    EXPECT_TRUE(APIHelper::LastSchedulePassIncomplete());
+    EXPECT_FALSE(std::filesystem::exists(LumUtility::LocalFolder() / "LayoutJson" / "Layout_12.txt"));
+    EXPECT_EQ(FileText("LayoutJson", "Layout_11.txt"), Stored(endpoints.Catalog().layouts.at(11)));
+    const Json downloads{DownloadEntry(106, 1, "Lobby background", "jpg"), DownloadEntry(101, 3, "Welcome", "png"),
+                         DownloadEntry(102, 1, "Lobby loop", "avi")};
+    EXPECT_EQ(FileText("DownloadList", "DownloadList.txt"), downloads.dump());
+    EXPECT_TRUE(Logged("layout 12 could not be fetched and none is stored; it is left out"));
 }
 
 TEST_F(SchedulePassTest, LayoutTheServerNoLongerKnowsIsSkippedAndItsOldFileKept) {
