@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "fakecms/SampleCustomer.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LumEventListner.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
@@ -34,13 +36,17 @@ protected:
         SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
     }
 
+    ~ConfigurationUpdateTest() override { LumEventListner::FacebookTokenChanged().Remove(tokenChange); }
+
+    // Runs one reload until it and the rewrite of the business-time file it starts are done.
     ConfigurationChange Update(bool isNewOnboarding) {
+        fs::remove_all(LumUtility::LocalFolder() / "BusinessTime");
         platform::Task<ConfigurationChange> task = UpdateDeviceConfiguration(isNewOnboarding);
-        for (int step = 0; step < 600 && !task.IsCompleted(); ++step) {
+        EXPECT_TRUE(Eventually([&] {
             dispatcher.RunUntilIdle();
-            std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_TRUE(task.IsCompleted());
+            return task.IsCompleted();
+        }));
+        EXPECT_TRUE(Eventually([] { return fs::exists(LumUtility::LocalFolder() / "BusinessTime" / "BusinessTime.txt"); }));
         return task.Result();
     }
 
@@ -60,6 +66,8 @@ protected:
         device.SetConfig(config);
     }
 
+    std::atomic<int> tokenChanges{0};
+    EventSubscription tokenChange = LumEventListner::FacebookTokenChanged().Add([this] { ++tokenChanges; });
     fakecms::FakeCmsServer server;
     fakecms::DeviceEndpoints device =
         fakecms::ServeSampleCustomer(server, std::chrono::year_month_day{std::chrono::year{2024} / 3 / 15});
@@ -70,7 +78,7 @@ protected:
 TEST_F(ConfigurationUpdateTest, OnlyAChangedFeedKeyStampRequestsTheFacebookToken) {
     struct Case {
         const char* stamp;
-        std::size_t tokenRequests;
+        int tokenRequests;
     };
     // The first reload stores a stamp where there was none.
     const Case cases[] = {{"2024-01-01 00:00:00", 1}, {"2024-01-01 00:00:00", 1}, {"2024-02-01 00:00:00", 2}};
@@ -81,8 +89,8 @@ TEST_F(ConfigurationUpdateTest, OnlyAChangedFeedKeyStampRequestsTheFacebookToken
         const ConfigurationChange change = Update(false);
 
         EXPECT_EQ(change.after.feedKeyStamp, item.stamp);
-        EXPECT_TRUE(Eventually([&] { return server.RequestsTo("/facebook/access-token").size() >= item.tokenRequests; }));
-        EXPECT_EQ(server.RequestsTo("/facebook/access-token").size(), item.tokenRequests);
+        EXPECT_TRUE(Eventually([&] { return tokenChanges >= item.tokenRequests; }));
+        EXPECT_EQ(server.RequestsTo("/facebook/access-token").size(), static_cast<std::size_t>(item.tokenRequests));
     }
 }
 
@@ -95,10 +103,9 @@ TEST_F(ConfigurationUpdateTest, EveryReloadRewritesTheBusinessTimeFileAnsweredOr
 
         Update(false);
 
-        EXPECT_TRUE(Eventually([] {
-            const auto businessTime = LumUtility::ReadJsonFromTextFile<json::Json>("BusinessTime.txt", "BusinessTime");
-            return businessTime && businessTime->value("startTime", "") == "07:00:00";
-        }));
+        const auto businessTime = LumUtility::ReadJsonFromTextFile<json::Json>("BusinessTime.txt", "BusinessTime");
+        ASSERT_TRUE(businessTime);
+        EXPECT_EQ(businessTime->value("startTime", ""), "07:00:00");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
@@ -191,6 +192,7 @@ TEST_F(MainPageModesTest, StartUpArmsTheScheduleOnlyForTheNewestLoadOfAnActiveDe
         SCOPED_TRACE(item.name);
         context.Context().Settings().RemoveAllExcept({C::SETTING_APP_WIDTH, C::SETTING_APP_HEIGHT});
         StoreOnboardedDevice();
+        std::filesystem::remove_all(LumUtility::LocalFolder() / "BusinessTime");
         SettingsHelper::AddSetting("panelOffTime", std::string("23:00:00"), false);
         SettingsHelper::AddSetting("weekOffs", std::string(""), false);
         SettingsHelper::AddSetting("planogramSyncStartTime", std::string("01:00:00"), false);
@@ -208,8 +210,12 @@ TEST_F(MainPageModesTest, StartUpArmsTheScheduleOnlyForTheNewestLoadOfAnActiveDe
         ASSERT_TRUE(olderLoad.IsCompleted() && newerLoad.IsCompleted());
         Settle();
 
-        // Only the newest load goes on past its wait.
+        // Only the newest load goes on past its wait; the configuration reload rewrote the business times.
         EXPECT_EQ(logs->Count("InitPushNotification is not available"), 1u);
+        const auto businessTime = LumUtility::LocalFolder() / "BusinessTime" / "BusinessTime.txt";
+        for (int wait = 0; wait < 500 && !std::filesystem::exists(businessTime); ++wait)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(std::filesystem::exists(businessTime));
         EXPECT_EQ(page->ScheduleMachine().layoutScheduleTimer() != nullptr, !item.inactive);
         page->ScheduleMachine().CleanCurrentSchedule();
         older->ScheduleMachine().CleanCurrentSchedule();
