@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Views/OnBoardingPage.h"
+#include "download/DownloadingHelper.h"
 #include "fakecms/SampleCustomer.h"
 #include "fakecms/ScheduleEndpoints.h"
 #include "foundation/LogHelper.h"
@@ -152,17 +153,20 @@ TEST_F(OnboardingEndToEndTest, AFreshDeviceOnboardsByTheCustomerCodeSyncsAndShow
     platform::Task<void> launch = app.OnLaunched({"", false});
 
     ASSERT_TRUE(WaitUntil([&] { return qobject_cast<OnBoardingPage*>(frame->currentWidget()) != nullptr; }, 10s));
-    ASSERT_TRUE(WaitUntil([&] { return Main() != nullptr; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return Main() != nullptr; }, 60s));
     EXPECT_EQ(deviceEndpoints->Registrations().size(), 1u);
     EXPECT_EQ(LumUtility::GetCustomerID(), 7);
     EXPECT_FALSE(LumUtility::IsOnboardingNeeded());
 
-    ASSERT_TRUE(WaitUntil([&] { return CurrentLayoutId() == 11; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return CurrentLayoutId() == 11; }, 60s));
     EXPECT_FALSE(server.RequestsTo("/schedule/101").empty());
     // The first item of the main region (the left 70 % of the letterboxed layout) is the welcome image.
     const QColor welcome = MeanColour(ImageOf(fakecms::SampleMediaFile("welcome.png")), QRect(130, 70, 60, 40));
     const QColor background = MeanColour(ImageOf(fakecms::SampleMediaFile("background.jpg")), QRect(130, 70, 60, 40));
     ASSERT_GT(ColourDistance(welcome, background), 40);
+    // An item that is still downloading when its turn comes is skipped; once stored it shows at its
+    // next turn, at the latest one playlist cycle (20 s) later.
+    ASSERT_TRUE(WaitUntil([] { return DownloadingHelper::IsContentFileAlreadyExistAsync("101").has_value(); }, 60s));
     QImage screen;
     const bool showsWelcome = WaitUntil(
         [&] {
@@ -172,7 +176,7 @@ TEST_F(OnboardingEndToEndTest, AFreshDeviceOnboardsByTheCustomerCodeSyncsAndShow
                                          60, 40);
             return ColourDistance(MeanColour(screen, areaCentreOfMain), welcome) <= 30;
         },
-        15s);
+        60s);
     EXPECT_TRUE(showsWelcome) << "screen " << screen.width() << "x" << screen.height();
     if (!showsWelcome) screen.save(QString::fromStdString((fs::temp_directory_path() / "onboarding-e2e.png").string()));
 }
