@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "control/PanelHelper.h"
 #include "download/DownloadBookkeeping.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     const auto networkState = lumora::QtNetworkState::Install();
     lumora::InstallDatabaseLogSink();
     lumora::LumUtility::InstallDownloadStateServices();
+    lumora::PanelHelper::Install(
+        lumora::PanelLinkSettings::FromConfiguration(lumora::platform::AppContext::Current().Config()));
 
     auto rendererFactory = std::make_shared<lumora::QtRendererFactory>();
     lumora::RegisterRenderers(*rendererFactory);

@@ -12,5 +12,29 @@ TEST(TextFormatTest, FillsNumberedPlacesAndKeepsTheRest) {
     EXPECT_EQ(FormatText("{x} {} {", {"v"}), "{x} {} {");
 }
 
+TEST(TextFormatTest, ReplacesEveryOccurrence) {
+    EXPECT_EQ(ReplaceAll("QPW:QPW:1", "QPW:", ""), "1");
+    EXPECT_EQ(ReplaceAll("a\r\nb\r\n", "\r\n", " "), "a b ");
+    EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+}
+
+TEST(TextFormatTest, TrimsWhiteSpaceAtBothEnds) {
+    EXPECT_EQ(TrimWhiteSpace(" \t QPW:1\r\n"), "QPW:1");
+    EXPECT_EQ(TrimWhiteSpace("a b"), "a b");
+    EXPECT_EQ(TrimWhiteSpace("  "), "");
+}
+
+TEST(TextFormatTest, ReadsOnlyWholeSixteenBitIntegers) {
+    const struct {
+        const char* text;
+        std::optional<std::int16_t> expected;
+    } cases[] = {
+        {"1", 1},         {" 0 ", 0},         {"+7", 7},   {"-3", -3},          {"32767", 32767},
+        {"32768", {}},    {"", {}},           {"1a", {}},  {"+-1", {}},         {"QPW:1", {}},
+        {"2.0", {}},      {"\x02" "1", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseInt16(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace lumora

@@ -1,0 +1,32 @@
+#include "control/PanelTestDevice.h"
+
+#include "foundation/LumConstants.h"
+#include "foundation/LumUtilityIdentity.h"
+#include "foundation/SettingsHelper.h"
+
+namespace lumora::testing {
+
+PanelModel Panel(int id, std::optional<std::string> ip, std::optional<std::string> control) {
+    PanelModel panel;
+    panel.panelId = id;
+    panel.panelIp = std::move(ip);
+    panel.panelControl = std::move(control);
+    return panel;
+}
+
+void StoreDeviceWithPanels(std::vector<PanelModel> panels) {
+    Device device;
+    device.deviceId = 77;
+    device.deviceName = "Lobby";
+    device.panels = std::move(panels);
+    LumUtility::SaveDeviceModel(device);
+}
+
+std::optional<std::string> LastOnTime() {
+    const auto stored =
+        SettingsHelper::GetLocalStorageValue(LumConstants::LAST_ON_TIME_FOR_CLIENT_ALL_PANELS_OF_DEVICES);
+    if (!stored) return std::nullopt;
+    return platform::ToText(stored);
+}
+
+}  // namespace lumora::testing
