@@ -1,7 +1,5 @@
 #include "UserControls/MediaRenderer.h"
 
-#include <utility>
-
 #include "download/DownloadInfo.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/LogHelper.h"
@@ -11,14 +9,7 @@
 namespace lumora {
 
 MediaRenderer::MediaRenderer(QWidget* widget, UnavailablePictures pictures)
-    : QtContentRenderer(widget), pictures_(pictures) {}
-
-MediaRenderer::~MediaRenderer() { Unsubscribe(); }
-
-void MediaRenderer::SetParameters(const RendererParameters& parameters) {
-    parameters_ = parameters;
-    ApplyParameters(parameters_);
-}
+    : ItemRenderer(widget), pictures_(pictures) {}
 
 std::string MediaRenderer::UnavailablePictureUrl(bool isDownloading) const {
     if (isDownloading) return LumConstants::DOWNLOAD_PROGRESS_PIC_URL;
@@ -37,23 +28,6 @@ platform::Task<bool> MediaRenderer::CheckDownloadingAsync(std::exception_ptr& fa
     co_return downloading;
 }
 
-void MediaRenderer::ReportFailure(const std::exception_ptr& failure) const {
-    if (!failure || !parameters_.ReportFailure) return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& reason) {
-        parameters_.ReportFailure(reason);
-    } catch (...) {
-        parameters_.ReportFailure(ContentNotPlayedException());
-    }
-}
-
-void MediaRenderer::UiPoster::operator()(std::function<void(MediaRenderer&)> work) const {
-    dispatcher_->Post([renderer = renderer_, work = std::move(work)] {
-        if (const auto self = renderer.lock(); self && !self->IsReleased()) work(*self);
-    });
-}
-
 void MediaRenderer::Loaded() {
     const UiPoster post = Poster();
     Subscribe(LumEventListner::DownloadingBatchStarted(), [post] {
@@ -68,10 +42,6 @@ void MediaRenderer::Loaded() {
 }
 
 void MediaRenderer::Unloaded() { Unsubscribe(); }
-
-void MediaRenderer::Unsubscribe() {
-    for (const auto& unsubscribe : std::exchange(unsubscribers_, {})) unsubscribe();
-}
 
 platform::Task<void> MediaRenderer::LumEventListner_DownloadingBatchStarted() {
     const auto self = shared_from_this();

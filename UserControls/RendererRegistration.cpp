@@ -5,6 +5,7 @@
 #include "UserControls/AdPlaceholderControl.h"
 #include "UserControls/HdmiControl.h"
 #include "UserControls/ImageControl.h"
+#include "UserControls/RSSFeedControl.h"
 #include "UserControls/VideoControl.h"
 #include "player/qt/QtRendererFactory.h"
 
@@ -15,6 +16,7 @@ void RegisterRenderers(QtRendererFactory& factory) {
     factory.Register(RendererClass::HdmiControl, [] { return std::make_shared<HdmiControl>(); });
     factory.Register(RendererClass::ImageControl, [] { return std::make_shared<ImageControl>(); });
     factory.Register(RendererClass::VideoControl, [] { return std::make_shared<VideoControl>(); });
+    factory.Register(RendererClass::RSSFeedControl, [] { return std::make_shared<RSSFeedControl>(); });
 }
 
 }  // namespace lumora

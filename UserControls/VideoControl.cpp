@@ -284,7 +284,7 @@ void VideoControl::HandleFailure() {
 void VideoControl::SetRetryTimer() {
     if (!timerReload_) {
         timerReload_ = std::make_unique<platform::DispatcherTimer>();
-        timerReload_->Tick = [weak = std::weak_ptr<MediaRenderer>(shared_from_this())] {
+        timerReload_->Tick = [weak = weak_from_this()] {
             if (const auto self = weak.lock()) {
                 [[maybe_unused]] auto tick = static_cast<VideoControl&>(*self).TimerReload_Tick();
             }

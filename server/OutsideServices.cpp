@@ -1,10 +1,13 @@
 #include "server/OutsideServices.h"
 
+#include <stdexcept>
+
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "server/CurlSession.h"
 #include "server/HeaderLists.h"
 #include "server/HttpHelper.h"
+#include "server/HttpStatusText.h"
 #include "server/RequestAddress.h"
 #include "server/TransportLog.h"
 
@@ -86,5 +89,20 @@ std::optional<ReceivedAnswer> GetOutsideAnswer(const AbsoluteUri& path, const He
 }
 
 }  // namespace detail
+
+std::string GetOutsideText(const std::string& address) {
+    server::CurlRequest request;
+    request.url = server::AbsoluteAddress(address);
+    request.timeout = CurrentTransportLimits().requestTimeout;
+    auto outcome = server::PerformRequest(request);
+    const std::string logged = server::WithoutQuery(address);
+    if (!outcome.response) throw std::runtime_error("No answer from " + logged + ": " + outcome.errorText);
+    const int status = outcome.response->StatusCode;
+    if (status < 200 || status > 299) {
+        throw std::runtime_error("Response status code does not indicate success: " + std::to_string(status) + " (" +
+                                 server::HttpStatusText(status) + ") from " + logged);
+    }
+    return std::move(outcome.response->Body);
+}
 
 }  // namespace lumora::HttpHelper

@@ -39,4 +39,9 @@ std::optional<T> HttpGetServiceResponse(const AbsoluteUri& path, const HeaderLis
     return ReadAnswer<T>(*answer);
 }
 
+// GET of an outside address (http or https only), its body as text; nothing is dumped. Throws
+// std::invalid_argument for an address that is no absolute URI, and std::runtime_error, naming the
+// address without its query, when no whole answer arrives or its status is not a success (2xx).
+std::string GetOutsideText(const std::string& address);
+
 }  // namespace lumora::HttpHelper

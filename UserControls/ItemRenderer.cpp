@@ -1,0 +1,27 @@
+#include "UserControls/ItemRenderer.h"
+
+#include "foundation/LumExceptions.h"
+
+namespace lumora {
+
+void ItemRenderer::SetParameters(const RendererParameters& parameters) {
+    parameters_ = parameters;
+    ApplyParameters(parameters_);
+}
+
+void ItemRenderer::ReportFailure(const std::exception_ptr& failure) const {
+    if (!failure || !parameters_.ReportFailure) return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& reason) {
+        parameters_.ReportFailure(reason);
+    } catch (...) {
+        parameters_.ReportFailure(ContentNotPlayedException());
+    }
+}
+
+void ItemRenderer::Unsubscribe() {
+    for (const auto& unsubscribe : std::exchange(unsubscribers_, {})) unsubscribe();
+}
+
+}  // namespace lumora
