@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "UserControls/AdPlaceholderControl.h"
+#include "UserControls/FacebookFeedControl.h"
 #include "UserControls/HdmiControl.h"
 #include "UserControls/ImageControl.h"
 #include "UserControls/RSSFeedControl.h"
+#include "UserControls/TwitterFeedControl.h"
 #include "UserControls/VideoControl.h"
 #include "player/qt/QtRendererFactory.h"
 
@@ -17,6 +19,8 @@ void RegisterRenderers(QtRendererFactory& factory) {
     factory.Register(RendererClass::ImageControl, [] { return std::make_shared<ImageControl>(); });
     factory.Register(RendererClass::VideoControl, [] { return std::make_shared<VideoControl>(); });
     factory.Register(RendererClass::RSSFeedControl, [] { return std::make_shared<RSSFeedControl>(); });
+    factory.Register(RendererClass::TwitterFeedControl, [] { return std::make_shared<TwitterFeedControl>(); });
+    factory.Register(RendererClass::FacebookFeedControl, [] { return std::make_shared<FacebookFeedControl>(); });
 }
 
 }  // namespace lumora

@@ -26,8 +26,20 @@ FeedFixture::~FeedFixture() {
     LogHelper::InstallSink(nullptr);
 }
 
+MediaContent FeedFixture::Item(MediaContentType kind, std::int32_t contentId, const std::string& text,
+                               std::optional<std::int32_t> numberOfItems, std::optional<std::int32_t> seconds) {
+    MediaContent content;
+    content.ContentId = contentId;
+    content.ContentType = kind;
+    content.ContentText = text;
+    content.NumberOfItems = numberOfItems;
+    content.AutoScrollDurationInSeconds = seconds;
+    return content;
+}
+
 std::shared_ptr<IContentRenderer> FeedFixture::ShowRenderer(const MediaContent& item,
-                                                           std::chrono::milliseconds startedAgo) {
+                                                           std::chrono::milliseconds startedAgo,
+                                                           std::chrono::milliseconds loadAfter) {
     const auto rendererClass = RendererMapping::RendererClassFor(item.ContentType);
     if (!rendererClass) return nullptr;
     auto renderer = factory.Create(*rendererClass, *root);
@@ -41,6 +53,7 @@ std::shared_ptr<IContentRenderer> FeedFixture::ShowRenderer(const MediaContent& 
     };
     renderer->SetParameters(parameters);
     QCoreApplication::processEvents();
+    if (loadAfter.count() > 0) dispatcher.AdvanceBy(loadAfter);
     if (RendererMapping::HasLoadOperation(*rendererClass)) {
         [[maybe_unused]] auto load = renderer->LoadAsync();
     }

@@ -30,12 +30,19 @@ protected:
     ~FeedFixture() override;
 
     // Creates the renderer of the item in the root region, as the playback engine does: its
-    // parameters from the item, due startedAgo before now; then loads it when it has a load.
+    // parameters from the item, due startedAgo before now; then, loadAfter later, loads it when it
+    // has a load.
     template <typename Renderer>
-    std::shared_ptr<Renderer> Show(const MediaContent& item, std::chrono::milliseconds startedAgo = {}) {
-        return std::dynamic_pointer_cast<Renderer>(ShowRenderer(item, startedAgo));
+    std::shared_ptr<Renderer> Show(const MediaContent& item, std::chrono::milliseconds startedAgo = {},
+                                   std::chrono::milliseconds loadAfter = {}) {
+        return std::dynamic_pointer_cast<Renderer>(ShowRenderer(item, startedAgo, loadAfter));
     }
-    std::shared_ptr<IContentRenderer> ShowRenderer(const MediaContent& item, std::chrono::milliseconds startedAgo);
+    std::shared_ptr<IContentRenderer> ShowRenderer(const MediaContent& item, std::chrono::milliseconds startedAgo,
+                                                   std::chrono::milliseconds loadAfter);
+    // An item of the kind with the text (an address, handle or page id).
+    static MediaContent Item(MediaContentType kind, std::int32_t contentId, const std::string& text,
+                             std::optional<std::int32_t> numberOfItems = std::nullopt,
+                             std::optional<std::int32_t> seconds = std::nullopt);
 
     // Runs what is due now, the pool work it waits for and the Qt events.
     void Settle();

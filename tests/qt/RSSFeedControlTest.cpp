@@ -19,12 +19,7 @@ protected:
         return FeedAt(server.BaseUrl() + path, items);
     }
     static MediaContent FeedAt(const std::string& address, std::optional<std::int32_t> items = std::nullopt) {
-        MediaContent content;
-        content.ContentId = kContentId;
-        content.ContentType = MediaContentType::RSS;
-        content.ContentText = address;
-        content.NumberOfItems = items;
-        return content;
+        return Item(MediaContentType::RSS, kContentId, address, items);
     }
 
     static std::vector<std::string> Titles(const RSSFeedControl& rss) {
