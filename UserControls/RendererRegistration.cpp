@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "UserControls/AdPlaceholderControl.h"
+#include "UserControls/CalendarControl.h"
+#include "UserControls/ClockControl.h"
 #include "UserControls/FacebookFeedControl.h"
 #include "UserControls/HdmiControl.h"
 #include "UserControls/ImageControl.h"
@@ -20,6 +22,8 @@ void RegisterRenderers(QtRendererFactory& factory) {
     factory.Register(RendererClass::VideoControl, [] { return std::make_shared<VideoControl>(); });
     factory.Register(RendererClass::RSSFeedControl, [] { return std::make_shared<RSSFeedControl>(); });
     factory.Register(RendererClass::TwitterFeedControl, [] { return std::make_shared<TwitterFeedControl>(); });
+    factory.Register(RendererClass::ClockControl, [] { return std::make_shared<ClockControl>(); });
+    factory.Register(RendererClass::CalendarControl, [] { return std::make_shared<CalendarControl>(); });
     factory.Register(RendererClass::FacebookFeedControl, [] { return std::make_shared<FacebookFeedControl>(); });
 }
 
