@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/LogHelper.h"
 
@@ -34,17 +35,36 @@ namespace lumora::json {
 // Records keep their keys in declaration order.
 using Json = nlohmann::ordered_json;
 
-// Reads one field: a missing key or a null leaves the field's default, and so does a value of
-// the wrong type, with a log line. The record always loads.
+// Which fields of a record must hold a value of their own type. A record that has such fields
+// declares them with LUM_JSON_STRICT_FIELDS before its LUM_JSON_RECORD; every other field is lenient.
+template <typename Record>
+bool IsStrictField(const Record*, std::string_view) {
+    return false;
+}
+
+template <typename Record>
+bool IsStrictFieldOf(const Record& record, std::string_view key) {
+    return IsStrictField(&record, key);
+}
+
+// Reads one field: a missing key or a null leaves the field's default. A value of the wrong type
+// leaves the default too, with a log line, unless the field is strict: then the whole record fails
+// to read (nlohmann::json::type_error), as an answer that cannot be read.
 template <typename T>
-void ReadField(const Json& json, const char* key, T& field) {
-    if (!json.is_object()) return;
+void ReadField(const Json& json, const char* key, T& field, bool strict = false) {
+    if (!json.is_object()) {
+        if (strict) throw nlohmann::json::type_error::create(302, "a record is " + std::string(json.type_name()), nullptr);
+        return;
+    }
     const auto found = json.find(key);
     if (found == json.end() || found->is_null()) return;
     try {
         T value = found->template get<T>();
         field = std::move(value);
     } catch (const nlohmann::json::exception& error) {
+        if (strict)
+            throw nlohmann::json::type_error::create(302, std::string("field \"") + key + "\": " + error.what(),
+                                                     nullptr);
         LogHelper::LogMessage(std::string("JSON field \"") + key + "\" ignored: " + error.what());
     }
 }
@@ -60,10 +80,20 @@ std::optional<Json> Parse(const std::string& text, const std::string& what);
 }  // namespace lumora::json
 
 #define LUM_JSON_WRITE_FIELD(field) ::lumora::json::WriteField(json, #field, record.field);
-#define LUM_JSON_READ_FIELD(field) ::lumora::json::ReadField(json, #field, record.field);
+#define LUM_JSON_READ_FIELD(field) \
+    ::lumora::json::ReadField(json, #field, record.field, ::lumora::json::IsStrictFieldOf(record, #field));
+
+// Names the strict fields of Type (see IsStrictField); place it before the type's LUM_JSON_RECORD.
+#define LUM_JSON_STRICT_FIELDS(Type, ...)                                                     \
+    inline bool IsStrictField(const Type*, std::string_view key) {                            \
+        for (const std::string_view strict : {__VA_ARGS__})                                   \
+            if (key == strict) return true;                                                   \
+        return false;                                                                         \
+    }
 
 // Maps a plain record to JSON: member names are the keys, written in the order given here
-// (declaration order), nulls included; reading tolerates missing, null and wrong-typed values.
+// (declaration order), nulls included; reading tolerates missing and null values, and wrong-typed
+// values of the fields that are not strict.
 #define LUM_JSON_RECORD(Type, ...)                                                            \
     inline void to_json(::lumora::json::Json& json, const Type& record) {                     \
         json = ::lumora::json::Json::object();                                                \

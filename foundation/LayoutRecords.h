@@ -11,6 +11,10 @@
 // "Schedule.txt", "Layout_{0}.txt" and "Content_{0}.txt". Member names are the JSON keys; a text or a
 // record that the server may send as null is optional, and envelope keys the player never reads are
 // kept as untyped JSON.
+//
+// Every field the player reads is strict: a value of the wrong type there makes the whole answer
+// unreadable, so the stored files stay as they were. Descriptive fields the player never reads (names
+// of planograms and regions, pixel sizes, tags, locations, authors, thumbnails) stay lenient.
 namespace lumora {
 
 struct ScheduledLayout {
@@ -21,6 +25,7 @@ struct ScheduledLayout {
     std::optional<std::string> endDateTime;
     std::optional<std::int64_t> offsetInSeconds;
 };
+LUM_JSON_STRICT_FIELDS(ScheduledLayout, "planogramId", "layoutId", "startDateTime", "endDateTime", "offsetInSeconds")
 LUM_JSON_RECORD(ScheduledLayout, planogramId, planogramName, layoutId, startDateTime, endDateTime, offsetInSeconds)
 
 struct LayoutScheduleResult {
@@ -29,6 +34,7 @@ struct LayoutScheduleResult {
     std::optional<std::string> startDateTime;
     std::optional<std::string> endDateTime;
 };
+LUM_JSON_STRICT_FIELDS(LayoutScheduleResult, "layouts")
 LUM_JSON_RECORD(LayoutScheduleResult, deviceId, layouts, startDateTime, endDateTime)
 
 struct LumLayoutSchedule {
@@ -38,6 +44,7 @@ struct LumLayoutSchedule {
     json::Json code;
     json::Json message;
 };
+LUM_JSON_STRICT_FIELDS(LumLayoutSchedule, "result")
 LUM_JSON_RECORD(LumLayoutSchedule, result, pagination, name, code, message)
 
 struct LayoutLocation {
@@ -69,6 +76,7 @@ struct GlobalRegionContentPlaylistContent {
     std::optional<std::string> displayMode;
     std::optional<std::string> widgetType;
 };
+LUM_JSON_STRICT_FIELDS(GlobalRegionContentPlaylistContent, "contentId", "contentVersionId", "order", "durationInSeconds", "transparencyInPercentage", "entryAnimationId", "exitAnimationId", "displayMode", "widgetType")
 LUM_JSON_RECORD(GlobalRegionContentPlaylistContent, contentId, contentVersionId, order, durationInSeconds,
                 transparencyInPercentage, entryAnimationId, exitAnimationId, displayMode, widgetType)
 
@@ -91,6 +99,7 @@ struct Region {
     std::optional<std::int32_t> status;
     std::optional<std::vector<GlobalRegionContentPlaylistContent>> globalRegionContentPlaylistContents;
 };
+LUM_JSON_STRICT_FIELDS(Region, "layoutRegionId", "regionTransparencyInPercentage", "isAudioEnabled", "zIndex", "widthInPercentage", "heightInPercentage", "topLeftCoordinateXInPercentage", "topLeftCoordinateYInPercentage", "globalRegionContentPlaylistContents")
 LUM_JSON_RECORD(Region, layoutRegionId, layoutRegionName, regionTransparencyInPercentage, isAudioEnabled, zIndex,
                 widthInPercentage, widthInPixel, heightInPercentage, heightInPixel, topLeftCoordinateXInPercentage,
                 topLeftCoordinateXInPixel, topLeftCoordinateYInPercentage, topLeftCoordinateYInPixel, locations,
@@ -102,6 +111,7 @@ struct Audio {
     std::optional<std::int32_t> contentVersionId;
     std::optional<std::int32_t> order;
 };
+LUM_JSON_STRICT_FIELDS(Audio, "contentId", "contentVersionId", "order")
 LUM_JSON_RECORD(Audio, contentId, contentVersionId, order)
 
 struct AspectRatio {
@@ -111,6 +121,7 @@ struct AspectRatio {
     std::optional<std::int32_t> defaultWidthInPixel;
     std::optional<std::int32_t> defaultHeightInPixel;
 };
+LUM_JSON_STRICT_FIELDS(AspectRatio, "aspectRatio")
 LUM_JSON_RECORD(AspectRatio, aspectRatioId, aspectRatio, status, defaultWidthInPixel, defaultHeightInPixel)
 
 struct LayoutResult {
@@ -137,6 +148,7 @@ struct LayoutResult {
     std::optional<std::int32_t> createdByUserId;
     std::optional<std::string> createdByFullName;
 };
+LUM_JSON_STRICT_FIELDS(LayoutResult, "layoutId", "layoutType", "regions", "backgroundColor", "backgroundImageContentId", "backgroundImageContentVersionId", "transparencyInPercentage", "audioStartBasedOnLayoutDurationInSeconds", "audioEndBasedOnLayoutDurationInSeconds", "isAudioEnabled", "audios", "aspectRatio", "totalDurationOfCampaignInSeconds")
 LUM_JSON_RECORD(LayoutResult, layoutId, layoutType, regions, layoutTags, templateId, layoutName, layoutDescription,
                 backgroundColor, backgroundImageContentId, backgroundImageContentVersionId, transparencyInPercentage,
                 audioStartBasedOnLayoutDurationInSeconds, audioEndBasedOnLayoutDurationInSeconds, isAudioEnabled,
@@ -150,6 +162,7 @@ struct LumLayout {
     json::Json code;
     json::Json message;
 };
+LUM_JSON_STRICT_FIELDS(LumLayout, "result")
 LUM_JSON_RECORD(LumLayout, result, pagination, name, code, message)
 
 struct Tag {
@@ -192,6 +205,7 @@ struct LayoutContentResult {
     std::optional<std::int64_t> mediaSize;
     std::optional<std::string> mediaHex;
 };
+LUM_JSON_STRICT_FIELDS(LayoutContentResult, "contentId", "fileExtension", "contentVersion", "contentType", "defaultDurationInSeconds", "numberOfItems", "autoScrollDurationInSeconds", "displayMode", "name", "rssUrl", "html", "htmlForWindows", "facebookPageId", "twitterHandle", "url", "pptUrl", "docUrl", "mediaUrl", "streamUrl", "mediaDimension", "mediaSize", "mediaHex")
 LUM_JSON_RECORD(LayoutContentResult, contentId, fileExtension, contentVersion, contentType, defaultDurationInSeconds,
                 numberOfItems, autoScrollDurationInSeconds, access, displayMode, name, contentDescription,
                 thumbnailUrl, tags, createdBy, createdByFullName, videoUrl, imageUrl, rssUrl, html, htmlForWindows,
@@ -205,6 +219,7 @@ struct LumLayoutContent {
     json::Json code;
     json::Json message;
 };
+LUM_JSON_STRICT_FIELDS(LumLayoutContent, "result")
 LUM_JSON_RECORD(LumLayoutContent, result, name, code, message)
 
 }  // namespace lumora

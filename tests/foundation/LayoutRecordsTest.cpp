@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,34 +130,59 @@ TEST(LayoutRecordsTest, AbsentKeysTakeTheirDefaultsAndAreWrittenAsNull) {
     EXPECT_TRUE(written["result"]["regions"][0]["topLeftCoordinateYInPixel"].is_null());
 }
 
-TEST(LayoutRecordsTest, UnknownKeysAreDroppedAndWrongTypedValuesLeaveTheDefault) {
+TEST(LayoutRecordsTest, UnknownKeysAreDroppedAndWrongTypedDescriptiveValuesLeaveTheDefault) {
     const auto layout = Read<LumLayout>(
-        R"({"result":{"layoutId":"seven","layoutType":"ADVERTISEMENT","futureField":{"a":1},)"
-        R"("regions":[{"layoutRegionId":4,"zIndex":"top","widthInPercentage":50.5,"depthInPixel":3,)"
-        R"("globalRegionContentPlaylistContents":[{"contentId":9,"order":2,"displayMode":7}]}],)"
-        R"("aspectRatio":{"aspectRatio":"16:9","extra":true},"isAudioEnabled":"yes"},"extra":1})");
+        R"({"result":{"layoutId":7,"layoutType":"ADVERTISEMENT","futureField":{"a":1},"layoutName":5,)"
+        R"("regions":[{"layoutRegionId":4,"layoutRegionName":[1],"widthInPixel":"wide","widthInPercentage":50.5,)"
+        R"("depthInPixel":3,"globalRegionContentPlaylistContents":[{"contentId":9,"order":2}]}],)"
+        R"("aspectRatio":{"aspectRatio":"16:9","status":"on","extra":true},"createdByFullName":false},"extra":1})");
 
     ASSERT_TRUE(layout.result);
     const LayoutResult& result = *layout.result;
-    EXPECT_EQ(result.layoutId, 0);
+    EXPECT_EQ(result.layoutId, 7);
     EXPECT_EQ(result.layoutType, "ADVERTISEMENT");
-    EXPECT_EQ(result.isAudioEnabled, std::nullopt);
+    EXPECT_EQ(result.layoutName, std::nullopt);
+    EXPECT_EQ(result.createdByFullName, std::nullopt);
     ASSERT_TRUE(result.aspectRatio);
     EXPECT_EQ(result.aspectRatio->aspectRatio, "16:9");
+    EXPECT_EQ(result.aspectRatio->status, std::nullopt);
     ASSERT_TRUE(result.regions);
     const Region& region = result.regions->front();
     EXPECT_EQ(region.layoutRegionId, 4);
-    EXPECT_EQ(region.zIndex, std::nullopt);
+    EXPECT_EQ(region.layoutRegionName, std::nullopt);
+    EXPECT_EQ(region.widthInPixel, std::nullopt);
     EXPECT_EQ(region.widthInPercentage, 50.5);
     ASSERT_TRUE(region.globalRegionContentPlaylistContents);
     const auto& entry = region.globalRegionContentPlaylistContents->front();
     EXPECT_EQ(entry.contentId, 9);
     EXPECT_EQ(entry.order, 2);
-    EXPECT_EQ(entry.displayMode, std::nullopt);
 
     const std::string written = Written(layout);
     for (const char* dropped : {"futureField", "depthInPixel", "\"extra\""})
         EXPECT_EQ(written.find(dropped), std::string::npos) << dropped;
+}
+
+TEST(LayoutRecordsTest, AWrongTypedValueThatThePlayerReadsMakesTheWholeAnswerUnreadable) {
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+    };
+    const std::vector<Case> cases{
+        {"schedule entry layout id",
+         [] { Read<LumLayoutSchedule>(R"({"result":{"layouts":[{"layoutId":11},{"layoutId":"six-oh-one"}]}})"); }},
+        {"schedule entry end", [] { Read<LumLayoutSchedule>(R"({"result":{"layouts":[{"endDateTime":20260302}]}})"); }},
+        {"schedule layout list", [] { Read<LumLayoutSchedule>(R"({"result":{"layouts":{"layoutId":11}}})"); }},
+        {"schedule result", [] { Read<LumLayoutSchedule>(R"({"result":"none"})"); }},
+        {"layout id", [] { Read<LumLayout>(R"({"result":{"layoutId":"seven"}})"); }},
+        {"region z-index", [] { Read<LumLayout>(R"({"result":{"regions":[{"zIndex":"top"}]}})"); }},
+        {"playlist display mode",
+         [] { Read<LumLayout>(R"({"result":{"regions":[{"globalRegionContentPlaylistContents":[{"displayMode":7}]}]}})"); }},
+        {"layout audio flag", [] { Read<LumLayout>(R"({"result":{"isAudioEnabled":"yes"}})"); }},
+        {"audio content id", [] { Read<LumLayout>(R"({"result":{"audios":[{"contentId":"x"}]}})"); }},
+        {"content media size", [] { Read<LumLayoutContent>(R"({"result":{"contentId":5,"mediaSize":"big"}})"); }},
+        {"content media address", [] { Read<LumLayoutContent>(R"({"result":{"mediaUrl":{"href":"x"}}})"); }},
+    };
+    for (const auto& c : cases) EXPECT_THROW(c.read(), nlohmann::json::type_error) << c.name;
 }
 
 TEST(LayoutRecordsTest, ContentDescriptionKeepsItsValues) {

@@ -277,6 +277,21 @@ TEST_F(SchedulePassTest, ALayoutThatCannotBeFetchedAndWasNeverStoredIsLeftOut) {
     EXPECT_TRUE(Logged("layout 12 could not be fetched and none is stored; it is left out"));
 }
 
+TEST_F(SchedulePassTest, AScheduleEntryWithAWrongTypedLayoutIdLeavesTheStoredScheduleAsItWas) {
+    ASSERT_TRUE(APIHelper::ProcessLayoutSchedule());
+    const auto before = StoredFiles();
+    ChangeCatalog([](fakecms::CustomerCatalog& catalog) {
+        catalog.schedule["layouts"][0]["layoutId"] = "six-oh-one";
+        catalog.contents[101]["name"] = "Welcome again";
+    });
+
+    EXPECT_FALSE(APIHelper::ProcessLayoutSchedule());
+
+    EXPECT_EQ(StoredFiles(), before);
+    EXPECT_TRUE(server.RequestsTo("/layout/device/0").empty());
+    EXPECT_TRUE(Logged("field \"layoutId\""));
+}
+
 TEST_F(SchedulePassTest, LayoutTheServerNoLongerKnowsIsSkippedAndItsOldFileKept) {
     ASSERT_TRUE(APIHelper::ProcessLayoutSchedule());
     const std::string oldLayout = FileText("LayoutJson", "Layout_12.txt");
