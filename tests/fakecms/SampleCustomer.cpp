@@ -75,7 +75,7 @@ GlobalRegionContentPlaylistContent Item(std::int32_t contentId, std::int32_t ver
     item.transparencyInPercentage = 0;
     item.entryAnimationId = 6;
     item.exitAnimationId = 3;
-    item.displayMode = "STRETCH";
+    item.displayMode = "STRETCH-TO-FIT";
     item.widgetType = std::move(widgetType);
     return item;
 }

@@ -8,6 +8,14 @@ namespace lumora::testing {
 class TestApplication {
 public:
     TestApplication() : application_(argc_, argv_) {}
+    // Tests on a manual dispatcher never run Qt's event loop: what they posted (an animation's start
+    // among them) is delivered before the application goes, else it stays pending for the next test's.
+    ~TestApplication() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TestApplication(const TestApplication&) = delete;
+    TestApplication& operator=(const TestApplication&) = delete;
 
 private:
     int argc_ = 1;

@@ -160,21 +160,30 @@ TEST_F(OnboardingEndToEndTest, AFreshDeviceOnboardsByTheCustomerCodeSyncsAndShow
 
     ASSERT_TRUE(WaitUntil([&] { return CurrentLayoutId() == 11; }, 60s));
     EXPECT_FALSE(server.RequestsTo("/schedule/101").empty());
-    // The first item of the main region (the left 70 % of the letterboxed layout) is the welcome image.
-    const QColor welcome = MeanColour(ImageOf(fakecms::SampleMediaFile("welcome.png")), QRect(130, 70, 60, 40));
-    const QColor background = MeanColour(ImageOf(fakecms::SampleMediaFile("background.jpg")), QRect(130, 70, 60, 40));
+    // The first item of the main region (the left 70 % of the letterboxed layout) is the welcome image,
+    // stretched to the region: a part of the region shows what the same part of the image shows.
+    const QImage welcomeImage = ImageOf(fakecms::SampleMediaFile("welcome.png"));
+    const QRect welcomePart(130, 70, 60, 40);
+    const QColor welcome = MeanColour(welcomeImage, welcomePart);
+    const QColor background = MeanColour(ImageOf(fakecms::SampleMediaFile("background.jpg")), welcomePart);
     ASSERT_GT(ColourDistance(welcome, background), 40);
     // An item that is still downloading when its turn comes is skipped; once stored it shows at its
     // next turn, at the latest one playlist cycle (20 s) later.
     ASSERT_TRUE(WaitUntil([] { return DownloadingHelper::IsContentFileAlreadyExistAsync("101").has_value(); }, 60s));
+    const auto partOfMainRegion = [&](const QImage& screen) {
+        const double width = screen.width() * 0.7;
+        const double height = screen.width() * 9.0 / 16;
+        const double top = (screen.height() - height) / 2;
+        const double xScale = width / welcomeImage.width();
+        const double yScale = height / welcomeImage.height();
+        return QRect(static_cast<int>(welcomePart.x() * xScale), static_cast<int>(top + welcomePart.y() * yScale),
+                     static_cast<int>(welcomePart.width() * xScale), static_cast<int>(welcomePart.height() * yScale));
+    };
     QImage screen;
     const bool showsWelcome = WaitUntil(
         [&] {
             screen = frame->grab().toImage();
-            const int areaHeight = screen.width() * 9 / 16;
-            const QRect areaCentreOfMain(screen.width() * 35 / 100 - 30, (screen.height() - areaHeight) / 2 + areaHeight / 2 - 20,
-                                         60, 40);
-            return ColourDistance(MeanColour(screen, areaCentreOfMain), welcome) <= 30;
+            return ColourDistance(MeanColour(screen, partOfMainRegion(screen)), welcome) <= 30;
         },
         60s);
     EXPECT_TRUE(showsWelcome) << "screen " << screen.width() << "x" << screen.height();
