@@ -96,8 +96,10 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// Read-write connections: after a kill, a read-only one cannot recover the write-ahead log ("attempt to
+// write a readonly database").
 std::string IntegrityOf(const fs::path& database) {
-    SQLite::Database connection(database.string(), SQLite::OPEN_READONLY);
+    SQLite::Database connection(database.string(), SQLite::OPEN_READWRITE);
     SQLite::Statement check(connection, "PRAGMA integrity_check");
     std::string result;
     while (check.executeStep()) result += check.getColumn(0).getString();
@@ -130,7 +132,7 @@ protected:
 
     // The latest row and the latest play of the proof-of-play table.
     PlaybackMark LastPlayback() const {
-        SQLite::Database connection(Database().string(), SQLite::OPEN_READONLY);
+        SQLite::Database connection(Database().string(), SQLite::OPEN_READWRITE);
         SQLite::Statement query(connection,
                                 "SELECT IFNULL(MAX(rowid), 0), IFNULL(MAX(contentLastPlayed), 0) FROM "
                                 "LumContentPlayBackReport");
