@@ -1,5 +1,6 @@
 #include "download/DownloadAnalytics.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "foundation/LogHelper.h"
@@ -34,7 +35,13 @@ bool PostIntimations(const std::vector<LumDownloadStartEnd>& intimations) {
     return result.response && result.response->StatusCode == kStatusOk && !LumUtility::IsBlankText(body);
 }
 
+// None without a pending file; reading creates no folder, which exists only while something is pending.
 std::optional<std::vector<LumDownloadStartEnd>> ReadPendingFile() {
+    std::error_code error;
+    if (!std::filesystem::exists(LumUtility::LocalFilePath(LumConstants::PENDING_DOWNLOAD_ANALYTICS_FILE_NAME,
+                                                           LumConstants::PENDING_DOWNLOAD_ANALYTICS_FOLDER_NAME),
+                                 error))
+        return std::nullopt;
     return LumUtility::ReadJsonFromTextFile<std::vector<LumDownloadStartEnd>>(
         LumConstants::PENDING_DOWNLOAD_ANALYTICS_FILE_NAME, LumConstants::PENDING_DOWNLOAD_ANALYTICS_FOLDER_NAME);
 }

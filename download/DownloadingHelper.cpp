@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "download/BackgroundWork.h"
 #include "download/ContentFiles.h"
@@ -49,7 +50,8 @@ struct BatchState {
     bool hasPendingDownloadList = false;
     PendingEncryptionList pendingEncryptions;
     int failedFileCount = 0;
-    int downloadableFileCount = 0;
+    // The listed content ids of entries whose file cannot be named, for the failure report.
+    std::map<const DownloadInfo*, std::int32_t> unnamedEntryIds;
     std::function<void()> deviceErrorUpload;
     std::unique_ptr<platform::DispatcherTimer> progressTimer;
     const platform::Dispatcher* progressTimerDispatcher = nullptr;
@@ -222,15 +224,20 @@ platform::Task<void> DownloadingHelper::DownloadContents(bool isFullSync) {
         const int failed = co_await ProcessDownloads();
         LumEventListner::RaiseDownloadCompletedEvent();
         const platform::LocalTime now = LumExtensions::ServerNow();
-        state.downloadableFileCount = static_cast<int>(state.progressContentList.size());
         if (failed > 0) {
             state.progressContentList.clear();
             LumUtility::ShowToast(kToastTitle, std::to_string(failed) + " item failed. ");
             const auto failedEntries = FailedEntries(state.fileInfoList);
             std::string reason = failedEntries.empty() ? "" : failedEntries.front()->FailureReason().value_or("");
             if (IsCancelDownloadRequested) reason = kCancelledReason;
-            for (const auto& entry : failedEntries)
-                if (const auto id = ContentIds::Parse(entry->FileId())) state.progressContentList.push_back(*id);
+            for (const auto& entry : failedEntries) {
+                if (const auto id = ContentIds::Parse(entry->FileId())) {
+                    state.progressContentList.push_back(*id);
+                } else if (const auto listed = state.unnamedEntryIds.find(entry.get());
+                           listed != state.unnamedEntryIds.end()) {
+                    state.progressContentList.push_back(listed->second);
+                }
+            }
             DownloadStartedIntimation(state.progressContentList, "END_FAILURE", reason,
                                       GetPercentageOfDownloadedFile(state.fileInfoList),
                                       LumUtility::GetAllCurrentContentsProgress(state.fileInfoList));
@@ -264,11 +271,15 @@ platform::Task<int> DownloadingHelper::ProcessDownloads() {
         if (!files) co_return 0;
 
         state.fileInfoList.clear();
+        state.unnamedEntryIds.clear();
         std::vector<std::shared_ptr<DownloadInfo>> workList;
         for (const ListedFile& file : *files) {
             auto entry = NewEntry(file);
             state.fileInfoList.push_back(entry);
-            if (!file.validId) continue;
+            if (!file.validId) {
+                if (const auto id = ContentIds::Parse(file.content.MediaId)) state.unnamedEntryIds[entry.get()] = *id;
+                continue;
+            }
             if (!file.last) state.pendingDownloads.push_back(file.fileId);
             if (IsToFetch(*entry)) workList.push_back(entry);
         }
@@ -277,7 +288,15 @@ platform::Task<int> DownloadingHelper::ProcessDownloads() {
         co_await LumUtility::SaveDownloadInfoStatus(state.fileInfoList);
         if (workList.empty()) {
             co_await SaveDownloadStatus();
-            co_return 0;
+            // Entries that cannot be fetched fail a batch of their own.
+            if (state.failedFileCount > 0) {
+                auto newBatchId = [] {
+                    SettingsHelper::SaveLocalStorageValue(LumConstants::DOWNLOAD_RANDOM_NUMBER,
+                                                          LumUtility::GetRandomString());
+                };
+                co_await platform::RunOnPool(newBatchId);
+            }
+            co_return state.failedFileCount;
         }
 
         for (const auto& entry : workList) state.progressContentList.push_back(*ContentIds::Parse(entry->FileId()));
@@ -351,9 +370,13 @@ platform::Task<void> DownloadingHelper::SaveDownloadStatus() {
 }
 
 std::string DownloadingHelper::GetPercentageOfDownloadedFile(const std::vector<std::shared_ptr<DownloadInfo>>& list) {
-    const int count = State().downloadableFileCount;
+    int count = 0;
     double sum = 0;
-    for (const auto& entry : list) sum += entry->ProgressPercentage();
+    for (const auto& entry : list) {
+        if (entry->IsSkippedFile()) continue;
+        ++count;
+        sum += std::clamp(entry->ProgressPercentage(), 0, 100);
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", count > 0 ? sum / count : 0.0);
     return text;

@@ -60,7 +60,8 @@ public:
     static std::optional<DownloadInfoRecord> IsContentFileAlreadyExistAsync(const std::string& fileId);
     // End-of-batch counts, toast and state file.
     static platform::Task<void> SaveDownloadStatus();
-    // The batch's mean progress, "0.00" formatted.
+    // The batch's mean progress, "0.00" formatted: the mean percentage (each 0 to 100) of the entries
+    // the batch had to fetch; skipped entries do not count.
     static std::string GetPercentageOfDownloadedFile(const std::vector<std::shared_ptr<DownloadInfo>>& list);
     // Starts one start or end report without waiting; nothing is sent for an empty list.
     static void DownloadStartedIntimation(std::vector<std::int32_t> contentList, std::string downloadAction,

@@ -16,15 +16,10 @@ std::string DumpNameOf(const std::type_info& type) {
     std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                           &std::free);
     const std::string qualified = status == 0 && demangled ? demangled.get() : type.name();
-    std::string_view rest = qualified;
-    const auto first = rest.find("::");
-    if (first != std::string_view::npos && rest.find('<') > first) rest.remove_prefix(first + 2);
-    std::string name;
-    for (auto at = rest.find("::"); at != std::string_view::npos; at = rest.find("::")) {
-        name.append(rest.substr(0, at)).push_back('.');
-        rest.remove_prefix(at + 2);
-    }
-    return name.append(rest);
+    const std::string_view plain = std::string_view(qualified).substr(0, qualified.find('<'));
+    const auto last = plain.rfind("::");
+    return std::string(kRecordNamespace) + "." +
+           std::string(last == std::string_view::npos ? plain : plain.substr(last + 2));
 }
 
 std::optional<json::Json> ParseAnswerObject(const ReceivedAnswer& answer) {

@@ -17,8 +17,11 @@ struct ReceivedAnswer {
     int statusCode = 0;
 };
 
-// The qualified name of a type without its first component, "::" written as ".": the dump name of
-// an answer read as that type (lumora::LumLayoutSchedule gives "LumLayoutSchedule").
+// The namespace of the server's records, as their qualified names give it without the first component.
+inline constexpr const char* kRecordNamespace = "Model.API";
+
+// The dump name of an answer read as the record type: the record's name in kRecordNamespace
+// (LumLayoutSchedule gives "Model.API.LumLayoutSchedule").
 std::string DumpNameOf(const std::type_info& type);
 
 template <typename T>

@@ -65,6 +65,7 @@ TEST_F(DownloadAnalyticsTest, UndeliveredIntimationsAreKeptNewestFirstWithoutOld
 TEST_F(DownloadAnalyticsTest, AResendKeepsThePendingFileUntilTheServerTakesIt) {
     EXPECT_FALSE(APIHelper::ReportPendingDownloadAnalytics());
     EXPECT_TRUE(PostedBodies().empty());
+    EXPECT_FALSE(fs::exists(PendingFile().parent_path())) << "the folder exists only while something is pending";
 
     Answer(500, R"({"code":500})");
     APIHelper::ReportDownloadStartEnd({5}, "START", "", "", std::nullopt);

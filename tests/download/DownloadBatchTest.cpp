@@ -389,6 +389,56 @@ TEST_F(DownloadBatchTest, AnEntryWhoseFileIdWouldLeaveTheFolderFailsAlone) {
     EXPECT_EQ(Intimations().front().contentIds, std::vector<std::int32_t>{7});
 }
 
+TEST_F(DownloadBatchTest, AnEntryThatCannotBeFetchedFailsTheBatchAloneWithItsListedId) {
+    const DownloadContent stored = ServeMedia(7, Pattern(500));
+    WriteDownloadList({stored});
+    RunBatch();
+    DownloadContent named = ServeMedia(10, Pattern(10));
+    named.MediaURL = server.BaseUrl() + "/media/clip.mp4";
+    WriteDownloadList({stored, named});
+    server.ClearRequests();
+
+    RunBatch(true);
+
+    EXPECT_EQ(FlatText("IsLastSyncFailed"), "True");
+    EXPECT_EQ(FlatText("LastSyncFailedCount"), "1");
+    EXPECT_TRUE(server.RequestsTo("/media/7").empty());
+    const auto end = Intimations().back();
+    EXPECT_EQ(end.event, "END_FAILURE");
+    EXPECT_EQ(end.contentIds, std::vector<std::int32_t>{10});
+    EXPECT_EQ(end.percentageCompleteInCaseOfFailure, "0.00");
+}
+
+TEST_F(DownloadBatchTest, TheFailureReportsMeanProgressCountsOnlyTheFilesTheBatchHadToFetch) {
+    const std::vector<DownloadContent> stored{ServeMedia(1, Pattern(100, 1)), ServeMedia(2, Pattern(100, 2)),
+                                              ServeMedia(3, Pattern(100, 3))};
+    WriteDownloadList(stored);
+    RunBatch();
+    DownloadContent badChecksum = ServeMedia(7, Pattern(3000));
+    badChecksum.MediaHex = "0123456789ABCDEF0123456789ABCDEF";
+    DownloadContent unnamed = ServeMedia(10, Pattern(10));
+    unnamed.MediaURL = server.BaseUrl() + "/media/clip.mp4";
+    struct Case {
+        const char* name;
+        std::vector<DownloadContent> failing;
+        const char* percentage;
+    };
+    const Case cases[] = {
+        {"three stored, one whole file with a wrong checksum", {badChecksum}, "100.00"},
+        {"and one that cannot be fetched", {badChecksum, unnamed}, "50.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DownloadContent> list = stored;
+        list.insert(list.end(), c.failing.begin(), c.failing.end());
+        WriteDownloadList(list);
+
+        RunBatch();
+
+        EXPECT_EQ(Intimations().back().percentageCompleteInCaseOfFailure, c.percentage);
+    }
+}
+
 TEST_F(DownloadBatchTest, FilesFromTheLargeSizeOnAreStoredInBlocks) {
     ScopedDownloadLimits lowered(DownloadLimits{2 * kMiB, std::chrono::milliseconds{300}});
     const std::string large = Pattern(2 * kMiB, 1);

@@ -96,7 +96,7 @@ TEST_F(AnswerHandlingTest, ErrorEnvelopeIsReadAndDumpedUnderTheTypeName) {
     EXPECT_EQ(envelope->code, 404);
     EXPECT_EQ(envelope->message, "Not found");
 
-    const auto dump = Dump("LumResponse");
+    const auto dump = Dump("Model.API.LumResponse");
     ASSERT_TRUE(dump);
     EXPECT_NE(dump->find("URI: \r\n" + server.BaseUrl() + "/missing?time=x\r\n"), std::string::npos);
     EXPECT_NE(dump->find("Method: Get"), std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(AnswerHandlingTest, GetAnswered500RecordsADeviceErrorAndDumpsNothing) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].errorCode, 2);
     EXPECT_EQ(errors[0].url, Thing());
-    EXPECT_FALSE(Dump("LumResponse"));
+    EXPECT_FALSE(Dump("Model.API.LumResponse"));
 }
 
 TEST_F(AnswerHandlingTest, PutAnswered500IsReadLikeAnyAnswer) {
@@ -121,7 +121,7 @@ TEST_F(AnswerHandlingTest, PutAnswered500IsReadLikeAnyAnswer) {
     const auto envelope = HttpHelper::HttpPutServiceResponse<LumResponse>("/thing", {{"a", 1}}, {}, false);
     ASSERT_TRUE(envelope);
     EXPECT_EQ(envelope->code, 500);
-    EXPECT_TRUE(Dump("LumResponse"));
+    EXPECT_TRUE(Dump("Model.API.LumResponse"));
     EXPECT_EQ(server.RequestsTo("/thing").at(0).body, R"({"a":1})");
 }
 

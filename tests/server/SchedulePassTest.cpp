@@ -112,6 +112,8 @@ TEST_F(SchedulePassTest, FullPassStoresWhatTheServerSentAndTheListsExactly) {
     EXPECT_FALSE(std::filesystem::exists(LumUtility::LocalFolder() / "AdTime"));
     EXPECT_EQ(clearedDecryptionStates, std::vector<std::vector<std::int32_t>>{{}});
     EXPECT_EQ(abandonedUpdates, 0);
+    for (const char* dump : {"Model.API.LumLayoutSchedule", "Model.API.LumLayout", "Model.API.LumLayoutContent"})
+        EXPECT_TRUE(Dump(dump)) << dump;
 
     const auto scheduleRequest = server.RequestsTo("/schedule/101").at(0);
     EXPECT_EQ(scheduleRequest.QueryValue("start-date"), "2026-03-02");
