@@ -24,6 +24,7 @@ namespace {
 using C = LumConstants;
 
 constexpr const char* kNotAvailable = "NA";
+constexpr int kHighestPort = 65535;
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\v\f");
@@ -32,9 +33,13 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// Empty, or four dotted numbers with an optional port that a connection can use (at most 65535).
 bool IsLocalServerAddress(const std::string& value) {
-    static const std::regex address(R"(^(\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})(:\d{1,5})?$)");
-    return value.empty() || std::regex_match(value, address);
+    static const std::regex address(R"(^(\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})(:(\d{1,5}))?$)");
+    std::smatch parts;
+    if (value.empty()) return true;
+    if (!std::regex_match(value, parts, address)) return false;
+    return !parts[3].matched || std::stoi(parts[3].str()) <= kHighestPort;
 }
 
 std::string NetworkStatusText(bool available) { return available ? "Connected." : "Disconnected."; }

@@ -43,9 +43,11 @@ void GetDefaultVeltrixBackground(bool isLandScapeMode) {
             orientation.path + HttpHelper::TimeQueryValue(), APIRequestHeader(false));
         if (!answer || !answer->result || !answer->result->url || LumUtility::IsBlankText(*answer->result->url)) return;
 
+        // Without a version the image is unknown and fetched every time.
         const auto& version = answer->result->currentImageVersion;
         const std::string versionText = version ? std::to_string(*version) : std::string();
-        if (versionText == platform::ToText(SettingsHelper::GetLocalStorageValue(orientation.versionKey))) return;
+        if (version && versionText == platform::ToText(SettingsHelper::GetLocalStorageValue(orientation.versionKey)))
+            return;
 
         const auto image = HttpHelper::HttpGetDataFile(*answer->result->url, LumConstants::API_BG_DOWNLOAD_TIMEOUT);
         if (!image || image->StatusCode != kStatusOk) return;

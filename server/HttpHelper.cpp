@@ -1,6 +1,7 @@
 #include "server/HttpHelper.h"
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 
 #include "foundation/LogHelper.h"
@@ -104,7 +105,19 @@ std::optional<std::string> GetLocalServerUrl() {
     if (found == settings.end()) return std::nullopt;
     const std::string address = platform::ToText(platform::ToSetting(found->second));
     if (LumUtility::IsBlankText(address)) return std::nullopt;
-    return "http://" + address;
+    const std::string url = "http://" + address;
+    try {
+        server::AbsoluteAddress(url);
+    } catch (const std::exception&) {
+        static std::mutex loggedMutex;
+        static std::string logged;
+        const std::lock_guard lock(loggedMutex);
+        if (logged != address)
+            LogHelper::LogMessage("The local server address \"" + address + "\" is unusable; the cloud server is used");
+        logged = address;
+        return std::nullopt;
+    }
+    return url;
 }
 
 std::string GetRequestURI(const std::string& requestString) {

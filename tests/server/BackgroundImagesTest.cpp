@@ -73,6 +73,18 @@ TEST_F(BackgroundImagesTest, FailedOrEmptyDownloadsAndMissingAddressesKeepFileAn
     EXPECT_EQ(FlatText("LandScapeImageVersion"), "4");
 }
 
+TEST_F(BackgroundImagesTest, AnImageWithoutVersionIsFetchedEveryTime) {
+    customer.SetBackgroundImage(true, landscape, std::nullopt);
+    for (const std::size_t fetches : {1u, 2u}) {
+        SCOPED_TRACE(fetches);
+        APIHelper::GetDefaultVeltrixBackground(true);
+
+        EXPECT_EQ(server.RequestsTo("/customer-images/landscape.jpg").size(), fetches);
+        EXPECT_EQ(Image("DefaultVeltrix.jpg"), landscape);
+        EXPECT_EQ(FlatText("LandScapeImageVersion"), "");
+    }
+}
+
 TEST_F(BackgroundImagesTest, FailedPortraitDoesNotKeepTheLandscapeImageFromBeingRefreshed) {
     server.Fail("GET", "/customer/v2/default-planogram-portrait-image", Fault::Status(500));
 

@@ -90,16 +90,17 @@ TEST_F(ServerSelectionTest, IsConnectedAsksTheCloudOnlyWhenTheLocalServerFails) 
     EXPECT_TRUE(HttpHelper::IsCMSServerConnected());
 }
 
-TEST_F(ServerSelectionTest, LocalServerAddressWithInvalidPortFailsProbeCallersAndNeutralisesRequests) {
+TEST_F(ServerSelectionTest, AStoredLocalServerAddressThatCannotBeUsedCountsAsAbsent) {
     SetLocalServer("10.0.0.5:99999");
-    EXPECT_THROW(HttpHelper::IsLocalServerConnected(), std::invalid_argument);
-    EXPECT_FALSE(GetThing());
-    EXPECT_FALSE(HttpHelper::HttpPutServiceResponse<LumResponse>("/thing", nullptr, {}, false));
-    const auto post = HttpHelper::ProcessHttpPostRequest("/thing", HttpHelper::JsonContent({}), 0, {});
-    EXPECT_FALSE(post.response);
-    EXPECT_FALSE(post.requestAddress);
-    EXPECT_TRUE(Logged("More Detail:  (Response Status: )"));
-    EXPECT_TRUE(server.Requests().empty());
+
+    EXPECT_FALSE(HttpHelper::GetLocalServerUrl());
+    EXPECT_FALSE(HttpHelper::IsLocalServerConnected());
+    const auto answer = GetThing();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->result, "cloud");
+    EXPECT_TRUE(HttpHelper::HttpPutServiceResponse<LumResponse>("/thing", nullptr, {}, false));
+    EXPECT_TRUE(HttpHelper::IsConnected());
+    EXPECT_TRUE(Logged("The local server address \"10.0.0.5:99999\" is unusable; the cloud server is used"));
 }
 
 TEST_F(ServerSelectionTest, WithoutNetworkNothingIsSent) {
