@@ -12,12 +12,6 @@ std::optional<std::int32_t> Parse(std::string_view text) {
     return value;
 }
 
-std::string FileIdFromUrl(std::string_view url) {
-    const std::string_view path = url.substr(0, url.find_first_of("?#"));
-    const std::size_t slash = path.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::vector<std::string> SplitList(std::string_view text) {
     std::vector<std::string> parts;
     std::size_t start = 0;

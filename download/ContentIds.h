@@ -11,9 +11,6 @@ namespace lumora::ContentIds {
 // The whole text as a decimal 32-bit number, or none.
 std::optional<std::int32_t> Parse(std::string_view text);
 
-// The FileId of a media address: the last segment of its path, without query and fragment.
-std::string FileIdFromUrl(std::string_view url);
-
 // The parts of a list of ids joined with ",", blank parts included ("" is one empty part).
 std::vector<std::string> SplitList(std::string_view text);
 

@@ -20,6 +20,7 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityStorage.h"
 #include "foundation/LumUtilityUi.h"
+#include "foundation/MediaFileName.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/DispatcherTimer.h"
 #include "server/DownloadContent.h"
@@ -111,7 +112,7 @@ std::optional<std::vector<ListedFile>> ReadListedFiles() {
     std::vector<ListedFile> files;
     for (const DownloadContent& content : *list) {
         ListedFile file{content, Trimmed(content.MediaURL), {}, false, std::nullopt};
-        file.fileId = ContentIds::FileIdFromUrl(file.url);
+        file.fileId = LumUtility::MediaFileName(file.url);
         file.validId = ContentFiles::IsPlainFileName(file.fileId) && ContentIds::Parse(file.fileId).has_value();
         if (file.validId) file.last = PresentEntry(state, file.fileId);
         files.push_back(std::move(file));

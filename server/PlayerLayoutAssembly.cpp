@@ -8,6 +8,7 @@
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
+#include "foundation/MediaFileName.h"
 #include "foundation/TextFormat.h"
 
 namespace lumora::APIHelper {
@@ -204,9 +205,7 @@ void AddMediaInfo(MediaContent& media, const LayoutContentResult& content) {
 
 std::optional<std::string> GetContentFileName(const LayoutContentResult& content) {
     if (IsBlank(content.mediaUrl)) return std::nullopt;
-    const std::string_view url = *content.mediaUrl;
-    const std::string_view path = url.substr(0, url.find('?'));
-    return std::string(path.substr(path.rfind('/') + 1));
+    return LumUtility::MediaFileName(*content.mediaUrl);
 }
 
 }  // namespace lumora::APIHelper

@@ -37,7 +37,7 @@ void AddMediaInfo(MediaContent& media, const std::optional<std::string>& widgetT
 // A description without "contentType" changes nothing.
 void AddMediaInfo(MediaContent& media, const LayoutContentResult& content);
 
-// The stored media file name: the last "/" segment of "mediaUrl" before any "?"; none for a blank address.
+// The stored media file name of "mediaUrl" (LumUtility::MediaFileName); none for a blank address.
 std::optional<std::string> GetContentFileName(const LayoutContentResult& content);
 
 }  // namespace lumora::APIHelper

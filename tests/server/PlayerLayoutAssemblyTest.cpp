@@ -8,6 +8,7 @@
 
 #include "foundation/EnumConversions.h"
 #include "foundation/LogHelper.h"
+#include "foundation/MediaFileName.h"
 #include "server/PlayerLayoutAssembly.h"
 #include "support/TestAppContext.h"
 
@@ -318,7 +319,7 @@ TEST(AddMediaInfoTest, ADescriptionWithoutContentTypeChangesNothing) {
     EXPECT_EQ(item, before);
 }
 
-TEST(GetContentFileNameTest, LastPathSegmentBeforeTheQuery) {
+TEST(GetContentFileNameTest, LastPathSegmentBeforeTheQueryOrFragmentAsTheDownloadStoresIt) {
     struct Case {
         std::optional<std::string> mediaUrl;
         std::optional<std::string> expected;
@@ -328,6 +329,9 @@ TEST(GetContentFileNameTest, LastPathSegmentBeforeTheQuery) {
         {"https://cdn.example/v/", ""},
         {"clip.mp4", "clip.mp4"},
         {"https://cdn.example/a?b/c", "a"},
+        {"https://cdn.example/v/101#t=5", "101"},
+        {"https://cdn.example/v/101#x?y", "101"},
+        {" https://cdn.example/v/101 ", "101"},
         {"", std::nullopt},
         {"   ", std::nullopt},
         {std::nullopt, std::nullopt},
@@ -336,6 +340,7 @@ TEST(GetContentFileNameTest, LastPathSegmentBeforeTheQuery) {
         LayoutContentResult content;
         content.mediaUrl = c.mediaUrl;
         EXPECT_EQ(APIHelper::GetContentFileName(content), c.expected) << c.mediaUrl.value_or("<none>");
+        if (c.expected) EXPECT_EQ(LumUtility::MediaFileName(*c.mediaUrl), *c.expected);
     }
 }
 
