@@ -4,6 +4,7 @@
 
 #include "control/PanelHelper.h"
 #include "download/DownloadBookkeeping.h"
+#include "download/StoredMediaKeys.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/qt/QtNetworkState.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     const auto uiServices = lumora::QtUiServices::Install();
     const auto networkState = lumora::QtNetworkState::Install();
     lumora::InstallDatabaseLogSink();
+    lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
     lumora::PanelHelper::Install(
         lumora::PanelLinkSettings::FromConfiguration(lumora::platform::AppContext::Current().Config()));

@@ -12,6 +12,7 @@
 #include "download/DownloadProgressText.h"
 #include "download/DownloadSlots.h"
 #include "download/FileDownload.h"
+#include "download/StoredMediaKeys.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
@@ -301,6 +302,13 @@ platform::Task<int> DownloadingHelper::ProcessDownloads() {
         }
 
         for (const auto& entry : workList) state.progressContentList.push_back(*ContentIds::Parse(entry->FileId()));
+        // Without usable keys no file can be stored: the batch fails once with the reason, untried.
+        if (const std::string problem = StoredMediaKeys::CurrentProblem(); !problem.empty()) {
+            LogHelper::LogMessage("Download batch not started: " + problem);
+            for (const auto& entry : workList) co_await SetFailedStatus(entry, problem);
+            co_await SaveDownloadStatus();
+            co_return state.failedFileCount;
+        }
         auto begin = [] {
             SettingsHelper::SaveLocalStorageValue(LumConstants::DOWNLOAD_RANDOM_NUMBER, LumUtility::GetRandomString());
             return PendingEncryptionList::ReadSetting();

@@ -347,6 +347,32 @@ TEST_F(DownloadBatchTest, AWrongChecksumIsTriedFiveTimesAndBacksOffTheFullSync) 
     EXPECT_EQ(FlatText("LastFullSyncSuccessDateTime"), FlatText("LastFullSyncDateTime"));
 }
 
+TEST_F(DownloadBatchTest, WithoutTheStoredMediaKeyTheBatchFailsOnceWithTheReasonAndFetchesNothing) {
+    UseConfiguration({{"ENCRYPTION_SALT", testing::kContentIv}});
+    WriteDownloadList({ServeMedia(7, Pattern(3000)), ServeMedia(8, Pattern(100, 8))});
+
+    RunBatch(true);
+
+    EXPECT_TRUE(server.RequestsTo("/media/7").empty());
+    EXPECT_TRUE(server.RequestsTo("/media/8").empty());
+    const std::string reason = Entry("7")->FailureReason().value_or("");
+    EXPECT_TRUE(reason.starts_with("ENCRYPTION_PWD is not configured")) << reason;
+    EXPECT_EQ(Entry("8")->FailureReason(), reason);
+    const auto lines = LogLines();
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) {
+                  return line.find("ENCRYPTION_PWD") != std::string::npos;
+              }),
+              1);
+    EXPECT_FALSE(Logged("AES"));
+    EXPECT_EQ(FlatText("IsLastSyncFailed"), "True");
+    EXPECT_EQ(FlatText("LastSyncFailedCount"), "1");
+    EXPECT_EQ(toasts->Toasts().back(), "Lumora: 2 item failed. ");
+    const auto end = Intimations().back();
+    EXPECT_EQ(end.event, "END_FAILURE");
+    EXPECT_EQ(end.contentIds, (std::vector<std::int32_t>{7, 8}));
+    EXPECT_EQ(end.reasonForFailure, reason);
+}
+
 TEST_F(DownloadBatchTest, ACancelledBatchCutsItsTransfersAndDoesNotRetry) {
     ScopedDownloadLimits patientLimits(DownloadLimits{1073741824, std::chrono::seconds{30}});
     WriteDownloadList({ServeMedia(7, Pattern(1000)), ServeMedia(8, Pattern(3 * kMiB, 8))});
