@@ -11,6 +11,7 @@
 #include "UserControls/RSSFeedControl.h"
 #include "UserControls/TwitterFeedControl.h"
 #include "UserControls/VideoControl.h"
+#include "UserControls/WeatherControl.h"
 #include "player/qt/QtRendererFactory.h"
 
 namespace lumora {
@@ -24,6 +25,7 @@ void RegisterRenderers(QtRendererFactory& factory) {
     factory.Register(RendererClass::TwitterFeedControl, [] { return std::make_shared<TwitterFeedControl>(); });
     factory.Register(RendererClass::ClockControl, [] { return std::make_shared<ClockControl>(); });
     factory.Register(RendererClass::CalendarControl, [] { return std::make_shared<CalendarControl>(); });
+    factory.Register(RendererClass::WeatherControl, [] { return std::make_shared<WeatherControl>(); });
     factory.Register(RendererClass::FacebookFeedControl, [] { return std::make_shared<FacebookFeedControl>(); });
 }
 

@@ -27,6 +27,8 @@ std::string LumConstants::TWITTER_API_URI() { return ConfigurationValue("TWITTER
 std::string LumConstants::WEATHER_API_URL() { return ConfigurationValue("WEATHER_API_URL"); }
 std::string LumConstants::WEATHER_API_KEY() { return ConfigurationValue("WEATHER_API_KEY"); }
 std::string LumConstants::WEATHER_ICON_URL() { return ConfigurationValue("WEATHER_ICON_URL"); }
+std::string LumConstants::WEATHER_LATITUDE() { return ConfigurationValue("WEATHER_LATITUDE"); }
+std::string LumConstants::WEATHER_LONGITUDE() { return ConfigurationValue("WEATHER_LONGITUDE"); }
 
 std::string LumConstants::FACEBOOK_FEED_URL() {
     return ConfigurationValue("GRAPH_API_URI") +

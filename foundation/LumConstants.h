@@ -295,6 +295,10 @@ struct LumConstants {
     static std::string WEATHER_API_KEY();
     // Address pattern of the weather icons, ending in "/img/w/{0}", {0} the icon code (configuration value).
     static std::string WEATHER_ICON_URL();
+    // The device's fixed position in decimal degrees, for a device without a positioning source
+    // (configuration values).
+    static std::string WEATHER_LATITUDE();
+    static std::string WEATHER_LONGITUDE();
     static constexpr const char* WEATHER_BG_IMAGE_DEFAULT = "ms-appx:///Assets/Widget/weatherMainBg.png";
     static constexpr const char* WEATHER_BG_IMAGE_FOG = "ms-appx:///Assets/Widget/weatherMainBg-Fog.jpg";
     static constexpr const char* WEATHER_BG_IMAGE_RAIN = "ms-appx:///Assets/Widget/weatherMainBg-Rain.jpg";

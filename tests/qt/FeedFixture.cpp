@@ -80,6 +80,11 @@ void FeedFixture::SetNetwork(bool available) {
     network = std::make_unique<ScopedNetworkState>(std::make_shared<FixedNetworkState>(profile, std::vector<HostName>{}));
 }
 
+void FeedFixture::UseConfiguration(std::map<std::string, std::string> configuration) {
+    context.reset();
+    context = std::make_unique<TestAppContext>(std::move(configuration));
+}
+
 void FeedFixture::RaiseNetworkChanged() {
     NetworkUtility::NetworkStatusChanged().Invoke();
     Settle();

@@ -49,6 +49,8 @@ protected:
     // Moves virtual time forward, firing every timer at its moment.
     void Advance(std::chrono::milliseconds by);
     void SetNetwork(bool available);
+    // A fresh context with this configuration in place of the outside services' one.
+    void UseConfiguration(std::map<std::string, std::string> configuration);
     void RaiseNetworkChanged();
 
     std::size_t RequestCount(const std::string& path) const { return server.RequestsTo(path).size(); }
@@ -63,7 +65,7 @@ protected:
     std::shared_ptr<CapturingLogSink> logs = std::make_shared<CapturingLogSink>();
     fakecms::FakeCmsServer server;
     fakecms::OutsideServiceEndpoints services{server};
-    TestAppContext context{services.Configuration()};
+    std::unique_ptr<TestAppContext> context = std::make_unique<TestAppContext>(services.Configuration());
     std::unique_ptr<ScopedNetworkState> network;
     QWidget host;
     std::shared_ptr<QtContainerView> root;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QGeoPositionInfoSource;
+
+namespace lumora {
+
+struct GeoPoint {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// Where the device stands, for the weather: the answer of the platform's positioning source when it
+// gives one in time, else the fixed position of the configuration ("WEATHER_LATITUDE",
+// "WEATHER_LONGITUDE"). A source that failed once is not asked again. UI thread.
+class DevicePosition final : public QObject {
+    Q_OBJECT
+public:
+    using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
+
+    explicit DevicePosition(QObject* parent = nullptr);
+
+    // Calls done once, on the UI thread, with the position; none when no source answers and none is
+    // configured.
+    void Request(std::function<void(std::optional<GeoPoint>)> done);
+
+    // The configured position; none (logged) when it is missing or no position.
+    static std::optional<GeoPoint> ConfiguredPosition();
+    // The source each new DevicePosition asks; the platform's default source unless replaced (tests).
+    static void SetSourceFactory(SourceFactory factory);
+
+private:
+    void Answer(std::optional<GeoPoint> position);
+
+    QGeoPositionInfoSource* source_ = nullptr;
+    bool sourceFailed_ = false;
+    std::vector<std::function<void(std::optional<GeoPoint>)>> waiting_;
+};
+
+}  // namespace lumora
