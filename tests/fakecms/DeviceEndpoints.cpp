@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "fakecms/OutsideServiceEndpoints.h"
+
 namespace lumora::fakecms {
 
 struct DeviceEndpoints::State {
@@ -238,6 +240,9 @@ Config DeviceEndpoints::SampleConfig() {
     config.enableProofOfPlaySnapshots = false;
     config.weekOffs = std::vector<std::optional<std::string>>{"Sun"};
     config.alwaysUseRabbitMqForOnPremise = false;
+    config.twitterSDKConsumerKey = OutsideServiceEndpoints::TWITTER_CONSUMER_KEY;
+    config.twitterSDKClientKey = OutsideServiceEndpoints::TWITTER_CLIENT_KEY;
+    config.facebookKeyUpdateTimestamp = "2024-01-01 00:00:00";
     return config;
 }
 

@@ -12,6 +12,7 @@
 
 #include "fakecms/CustomerEndpoints.h"
 #include "fakecms/DeviceEndpoints.h"
+#include "fakecms/OutsideServiceEndpoints.h"
 #include "fakecms/ScheduleEndpoints.h"
 #include "foundation/LayoutRecords.h"
 
@@ -81,7 +82,7 @@ GlobalRegionContentPlaylistContent Item(std::int32_t contentId, std::int32_t ver
 }
 
 Region MakeRegion(std::int32_t id, const std::string& name, double left, double width, std::int32_t zIndex,
-                  std::vector<GlobalRegionContentPlaylistContent> playlist) {
+                  std::vector<GlobalRegionContentPlaylistContent> playlist, double top = 0, double height = 100) {
     Region region;
     region.layoutRegionId = id;
     region.layoutRegionName = name;
@@ -89,9 +90,9 @@ Region MakeRegion(std::int32_t id, const std::string& name, double left, double 
     region.isAudioEnabled = false;
     region.zIndex = zIndex;
     region.topLeftCoordinateXInPercentage = left;
-    region.topLeftCoordinateYInPercentage = 0;
+    region.topLeftCoordinateYInPercentage = top;
     region.widthInPercentage = width;
-    region.heightInPercentage = 100;
+    region.heightInPercentage = height;
     region.globalRegionContentPlaylistContents = std::move(playlist);
     return region;
 }
@@ -146,16 +147,33 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
         MediaDescription(106, 1, "IMAGE", "Lobby background", "background.jpg", "320x180", baseUrl, catalog),
     };
     contents[4].url = baseUrl + "/media/offers.html";
+    for (LayoutContentResult feed : {Description(107, 1, "RSS", "News"), Description(108, 1, "TWITTER", "Tweets"),
+                                     Description(109, 1, "FACEBOOK", "Page posts"), Description(110, 1, "WIDGET", "Calendar"),
+                                     Description(111, 1, "WIDGET", "Weather")}) {
+        feed.numberOfItems = 5;
+        feed.autoScrollDurationInSeconds = 8;
+        contents.push_back(feed);
+    }
+    contents[6].rssUrl = baseUrl + "/feeds/news.xml";
+    contents[7].twitterHandle = "lumora";
+    contents[8].facebookPageId = "@lumora";
     catalog.media["offers.html"] = ServedFile{kOffersPage, "text/html; charset=utf-8"};
     for (const LayoutContentResult& content : contents) catalog.contents[content.contentId] = content;
 
-    LayoutResult lobby = MakeLayout(11, "Lobby",
-                                    {MakeRegion(1101, "Main", 0, 70, 1, {Item(101, 3, 1, 10), Item(102, 1, 2, 10)}),
-                                     MakeRegion(1102, "Side", 70, 30, 2, {Item(103, 1, 1, 20, "CLOCK")})});
+    LayoutResult lobby =
+        MakeLayout(11, "Lobby",
+                   {MakeRegion(1101, "Main", 0, 70, 1, {Item(101, 3, 1, 10), Item(102, 1, 2, 10)}),
+                    MakeRegion(1102, "Side", 70, 30, 2, {Item(103, 1, 1, 20, "CLOCK")}, 0, 100.0 / 3),
+                    MakeRegion(1103, "Calendar", 70, 30, 2, {Item(110, 1, 1, 20, "CALENDAR")}, 100.0 / 3, 100.0 / 3),
+                    MakeRegion(1104, "Weather", 70, 30, 2, {Item(111, 1, 1, 20, "WEATHER")}, 200.0 / 3, 100.0 / 3)});
     lobby.backgroundImageContentId = 106;
     lobby.backgroundImageContentVersionId = 1;
     const LayoutResult menu =
-        MakeLayout(12, "Menu", {MakeRegion(1201, "Full", 0, 100, 1, {Item(104, 2, 1, 15), Item(105, 1, 2, 15)})});
+        MakeLayout(12, "Menu",
+                   {MakeRegion(1201, "Full", 0, 100, 1, {Item(104, 2, 1, 15), Item(105, 1, 2, 15)}),
+                    MakeRegion(1202, "News", 65, 35, 2, {Item(107, 1, 1, 40)}, 0, 100.0 / 3),
+                    MakeRegion(1203, "Tweets", 65, 35, 2, {Item(108, 1, 1, 40)}, 100.0 / 3, 100.0 / 3),
+                    MakeRegion(1204, "Posts", 65, 35, 2, {Item(109, 1, 1, 40)}, 200.0 / 3, 100.0 / 3)});
     catalog.layouts[11] = lobby;
     catalog.layouts[12] = menu;
 
@@ -178,6 +196,7 @@ DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_mon
     DeviceEndpoints device(server);
     device.AddCustomerCode(SAMPLE_CUSTOMER_CODE, server.Device().customerId);
     ScheduleEndpoints schedule(server, SampleCustomer(server.BaseUrl(), firstDay, days));
+    OutsideServiceEndpoints services(server);
     CustomerEndpoints customer(server);
     customer.SetBackgroundImage(true, SampleMediaFile("default-landscape.jpg"), 1);
     customer.SetBackgroundImage(false, SampleMediaFile("default-portrait.jpg"), 1);

@@ -15,15 +15,17 @@ namespace lumora::fakecms {
 std::string SampleMediaFile(const std::string& name);
 
 // A small customer for days days from firstDay: layout 11 "Lobby" (a background image, an image and
-// a video in one region, a clock in another) plays from 00:00:00 to 12:00:00, layout 12 "Menu" (an
-// image and a web page) from 12:00:00 to 23:59:59. Media are served under baseUrl + "/media/" + content id.
+// a video in one region, a clock, a calendar and the weather beside it) plays from 00:00:00 to
+// 12:00:00, layout 12 "Menu" (an image and a web page, with the news feed, the tweets and the page
+// posts of the outside services over its right side) from 12:00:00 to 23:59:59. Media are served
+// under baseUrl + "/media/" + content id.
 CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_month_day firstDay, int days = 2);
 
 // The sample customer's code, which resolves to the server's device's customer.
 inline constexpr const char* SAMPLE_CUSTOMER_CODE = "LUMDEMO";
 
-// The device, schedule and customer endpoints with the sample customer from firstDay on and the
-// default background images; the device endpoints for further set-up.
+// The device, schedule, customer and outside-service endpoints with the sample customer from
+// firstDay on and the default background images; the device endpoints for further set-up.
 DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days = 2);
 
 }  // namespace lumora::fakecms
