@@ -54,8 +54,9 @@ std::string PostTime(const std::optional<std::string>& createdTime) {
 
 FacebookFeedControl::FacebookFeedControl() : FeedControl(new QWidget) {
     QWidget* root = Widget();
+    root->setObjectName("facebookFeed");
     root->setAttribute(Qt::WA_StyledBackground);
-    root->setStyleSheet("background: #f1faee;");
+    root->setStyleSheet("#facebookFeed { background: #f1faee; }");
     auto* layout = new QGridLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
 

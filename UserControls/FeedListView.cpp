@@ -54,8 +54,9 @@ QWidget* MakeRow(const FeedRowData& row, QWidget* parent) {
 }  // namespace
 
 FeedListView::FeedListView(const QString& scrollName, QWidget* parent) : QWidget(parent) {
+    setObjectName("feedList");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("background: #f1faee;");
+    setStyleSheet("#feedList { background: #f1faee; }");
     scroll_ = new QWidget(this);
     scroll_->setObjectName(scrollName);
     content_ = new QWidget(scroll_);

@@ -45,6 +45,15 @@ TEST_F(FacebookFeedControlTest, ThePageIdWithoutItsAtAndTenPostsAreAskedForWithT
     EXPECT_FALSE(Logged(OutsideServiceEndpoints::GRAPH_TOKEN));
 }
 
+TEST_F(FacebookFeedControlTest, ThePageIdIsEscapedInThePath) {
+    const auto facebook = ShowPage("@shop & co?x=1");
+    const auto requests = server.RequestsTo("/graph/shop & co?x=1/feed");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].target.find("/graph/shop%20%26%20co%3Fx%3D1/feed?"), std::string::npos) << requests[0].target;
+    EXPECT_EQ(requests[0].QueryValue("limit"), "10");
+    EXPECT_EQ(ShownId(*facebook), "shop & co?x=1_1");
+}
+
 TEST_F(FacebookFeedControlTest, PostsRotateOneEveryChangeDurationAndTheFeedIsFetchedAfterTheLast) {
     for (const auto& [seconds, step] : {std::pair{std::optional<std::int32_t>{}, 10s},
                                         std::pair{std::optional<std::int32_t>{15}, 15s}}) {
