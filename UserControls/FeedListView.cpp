@@ -1,6 +1,7 @@
 #include "UserControls/FeedListView.h"
 
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 constexpr int kProgressRingSize = 50;
 constexpr int kPictureSize = 96;
 constexpr int kRowSpacing = 8;
+constexpr int kScrollMs = 400;
 
 QLabel* TextLabel(const std::string& text, int pointSize, bool bold, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(text), parent);
@@ -60,6 +62,9 @@ FeedListView::FeedListView(const QString& scrollName, QWidget* parent) : QWidget
     scroll_ = new QWidget(this);
     scroll_->setObjectName(scrollName);
     content_ = new QWidget(scroll_);
+    scrolling_ = new QPropertyAnimation(content_, "pos", this);
+    scrolling_->setDuration(kScrollMs);
+    scrolling_->setEasingCurve(QEasingCurve::OutCubic);
 
     network_ = new PictureView(this);
     network_->setObjectName("imgNetwork");
@@ -112,7 +117,15 @@ int FeedListView::ListHeight() const {
 
 void FeedListView::ScrollTo(int offset) {
     offset_ = std::clamp(offset, 0, std::max(0, ScrollableHeight()));
-    content_->move(0, -offset_);
+    const QPoint target(0, -offset_);
+    scrolling_->stop();
+    if (!isVisible() || content_->pos() == target) {
+        content_->move(target);
+        return;
+    }
+    scrolling_->setStartValue(content_->pos());
+    scrolling_->setEndValue(target);
+    scrolling_->start();
 }
 
 std::vector<std::size_t> FeedListView::VisibleRows() const {
@@ -150,6 +163,7 @@ void FeedListView::resizeEvent(QResizeEvent* event) {
 
 // The rows at their full height, moved by the offset; the overlays over the whole view.
 void FeedListView::PlaceChildren() {
+    scrolling_->stop();
     scroll_->setGeometry(rect());
     content_->setGeometry(0, -offset_, width(), ListHeight());
     int top = 0;

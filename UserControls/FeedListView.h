@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     int ListHeight() const;
     // How far the list can scroll; 0 or less when the rows fit.
     int ScrollableHeight() const { return ListHeight() - ViewHeight(); }
-    // Moves the list to the vertical offset, bounded to what it can scroll.
+    // Moves the list to the vertical offset, bounded to what it can scroll; a shown list glides there.
     void ScrollTo(int offset);
     int Offset() const { return offset_; }
     // The rows that are on screen now, in list order.
@@ -63,6 +64,7 @@ private:
 
     QWidget* scroll_;
     QWidget* content_;
+    QPropertyAnimation* scrolling_;
     ProgressRing* ring_;
     PictureView* network_;
     QLabel* message_;

@@ -94,16 +94,21 @@ TEST_F(WeatherControlTest, ARefusedKeyOrAMissingServiceHidesTheWeatherAndReports
 }
 
 TEST_F(WeatherControlTest, WithoutAnyPositionOnlyTheNoPositionViewShowsAndNoWeatherIsAskedFor) {
-    auto configuration = services.Configuration();
-    configuration.erase("WEATHER_LATITUDE");
-    configuration.erase("WEATHER_LONGITUDE");
-    UseConfiguration(configuration);
-    const auto weather = ShowWeather();
-    EXPECT_TRUE(weather->IsNoPositionShown());
-    EXPECT_FALSE(weather->IsWeatherShown());
-    Advance(30s);
-    EXPECT_TRUE(weather->IsNoPositionShown());
-    EXPECT_EQ(RequestCount(kWeatherPath), 0u);
+    for (const auto& [latitude, longitude] : {std::pair{"", ""}, std::pair{"north", "13.4"}, std::pair{"91", "13.4"}}) {
+        SCOPED_TRACE(latitude);
+        auto configuration = services.Configuration();
+        configuration["WEATHER_LATITUDE"] = latitude;
+        configuration["WEATHER_LONGITUDE"] = longitude;
+        UseConfiguration(configuration);
+        const auto weather = ShowWeather();
+        EXPECT_TRUE(weather->IsNoPositionShown());
+        EXPECT_FALSE(weather->IsWeatherShown());
+        Advance(30s);
+        EXPECT_TRUE(weather->IsNoPositionShown());
+        EXPECT_EQ(RequestCount(kWeatherPath), 0u);
+        root->ClearChildren();
+    }
+    EXPECT_TRUE(Logged("the configured position \"north\", \"13.4\" is no position"));
 }
 
 TEST_F(WeatherControlTest, OfflineAtLoadTheTimerWaitsForTheNetwork) {
