@@ -11,6 +11,7 @@
 #include "foundation/DeviceSound.h"
 #include "UserControls/PictureView.h"
 #include "UserControls/ProgressRing.h"
+#include "UserControls/SoundOutput.h"
 #include "UserControls/VideoSurface.h"
 #include "download/ContentFiles.h"
 #include "download/ContentIds.h"
@@ -92,7 +93,7 @@ VideoControl::VideoControl()
     player_ = new QMediaPlayer(root);
     audio_ = new QAudioOutput(root);
     audio_->setVolume(static_cast<float>(DeviceSound::VolumeLevel()));
-    player_->setAudioOutput(audio_);
+    if (SoundOutput::IsAvailable()) player_->setAudioOutput(audio_);
     player_->setVideoSink(element_->Sink());
 
     openTimeout_ = new QTimer(root);
@@ -101,6 +102,8 @@ VideoControl::VideoControl()
 }
 
 VideoControl::~VideoControl() { Release(); }
+
+const QAudioOutput* VideoControl::AudioOutput() const { return audio_.data(); }
 
 void VideoControl::ApplyParameters(const RendererParameters& parameters) {
     videoContent_ = parameters.Content;

@@ -37,6 +37,8 @@ public:
 
     // What the control shows, for the screenshots and tests.
     const QMediaPlayer* Player() const { return player_; }
+    // The sound settings of the video; the player plays through it when the system has a sound output.
+    const QAudioOutput* AudioOutput() const;
     const VideoSurface* Element() const { return element_; }
     // The picture shown in the host grid in place of the video; empty when none is.
     std::string ShownPicture() const;

@@ -4,9 +4,16 @@
 #include <map>
 #include <string>
 
+#include "platform/CompanionLauncher.h"
+
 namespace lumora::companion {
 
-enum class ActionResult { Done = 0, UnknownGroup = 2, NotAvailable = 3, Failed = 4 };
+enum class ActionResult {
+    Done = 0,
+    UnknownGroup = 2,
+    NotAvailable = platform::CompanionLauncher::kActionNotAvailableExitCode,
+    Failed = 4
+};
 
 // The companion's answer to each group id the player starts it with.
 class CompanionActions {

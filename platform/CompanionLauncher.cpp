@@ -25,7 +25,9 @@ void AwaitExit(pid_t pid, std::string groupId) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
+                                  WEXITSTATUS(status) == CompanionLauncher::kActionNotAvailableExitCode))
+            return;
         const std::string how = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                                   : "signal " + std::to_string(WTERMSIG(status));
         WriteDiagnostic("companion action " + groupId + " failed (" + how + ")");

@@ -12,6 +12,10 @@ namespace lumora::platform {
 // or in files.
 class CompanionLauncher {
 public:
+    // The companion's exit code for an action it does not carry out in this build; it says so itself,
+    // so the launcher does not report it as a failure.
+    static constexpr int kActionNotAvailableExitCode = 3;
+
     // LUMORA_COMPANION, else lumora-companion beside the running executable.
     static std::filesystem::path CompanionPath();
     // Whether the companion is installed and can be started.

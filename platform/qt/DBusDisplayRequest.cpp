@@ -4,7 +4,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/DiagnosticLog.h"
@@ -16,6 +18,11 @@ const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kReason = QStringLiteral("Showing content");
+
+// A kiosk without a desktop session has no screensaver service: each reason is said once per process,
+// not once per page.
+std::mutex reportedMutex;
+std::set<std::string> reportedReasons;
 }  // namespace
 
 // The screensaver inhibition, brought in line with what the request wants. It outlives the request
@@ -64,17 +71,18 @@ private:
         });
     }
 
-    void ReportUnavailable(const std::string& why) {
-        if (reportedUnavailable_) return;
-        reportedUnavailable_ = true;
-        WriteDiagnostic("the display may sleep: cannot inhibit the screensaver (" + why + ")");
+    static void ReportUnavailable(const std::string& why) {
+        {
+            std::lock_guard lock(reportedMutex);
+            if (!reportedReasons.insert(why).second) return;
+        }
+        WriteDiagnostic("no screensaver to keep off (" + why + "); expected without a desktop session");
     }
 
     QDBusConnection bus_;
     bool wanted_ = false;
     bool pending_ = false;
     std::optional<uint> cookie_;
-    bool reportedUnavailable_ = false;
 };
 
 DBusDisplayRequest::DBusDisplayRequest() : DBusDisplayRequest(QDBusConnection::sessionBus()) {}

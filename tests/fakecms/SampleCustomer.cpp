@@ -15,6 +15,7 @@
 #include "fakecms/OutsideServiceEndpoints.h"
 #include "fakecms/ScheduleEndpoints.h"
 #include "foundation/LayoutRecords.h"
+#include "foundation/LumExtensions.h"
 
 namespace lumora::fakecms {
 
@@ -158,6 +159,10 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
     contents[7].twitterHandle = "lumora";
     contents[8].facebookPageId = "@lumora";
     catalog.media["offers.html"] = ServedFile{kOffersPage, "text/html; charset=utf-8"};
+    LayoutContentResult stream = Description(112, 1, "STREAM_URL", "Live stream");
+    stream.streamUrl = baseUrl + "/media/live.avi";
+    contents.push_back(stream);
+    catalog.media["live.avi"] = ServedFile{SampleMediaFile("sample-video.avi"), "video/x-msvideo"};
     for (const LayoutContentResult& content : contents) catalog.contents[content.contentId] = content;
 
     LayoutResult lobby =
@@ -170,7 +175,7 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
     lobby.backgroundImageContentVersionId = 1;
     const LayoutResult menu =
         MakeLayout(12, "Menu",
-                   {MakeRegion(1201, "Full", 0, 100, 1, {Item(104, 2, 1, 15), Item(105, 1, 2, 15)}),
+                   {MakeRegion(1201, "Full", 0, 100, 1, {Item(104, 2, 1, 15), Item(105, 1, 2, 15), Item(112, 1, 3, 15)}),
                     MakeRegion(1202, "News", 65, 35, 2, {Item(107, 1, 1, 40)}, 0, 100.0 / 3),
                     MakeRegion(1203, "Tweets", 65, 35, 2, {Item(108, 1, 1, 40)}, 100.0 / 3, 100.0 / 3),
                     MakeRegion(1204, "Posts", 65, 35, 2, {Item(109, 1, 1, 40)}, 200.0 / 3, 100.0 / 3)});
@@ -192,10 +197,28 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
     return catalog;
 }
 
+json::Json AlternatingSampleSchedule(std::chrono::local_seconds start, int slots) {
+    LayoutScheduleResult schedule;
+    schedule.deviceId = 101;
+    schedule.layouts = std::vector<ScheduledLayout>{};
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string from = LumExtensions::ToLumDateTimeString(start + slot * kAlternationSlot);
+        const std::string to = LumExtensions::ToLumDateTimeString(start + (slot + 1) * kAlternationSlot);
+        schedule.layouts->push_back(ScheduledLayout{71, "Sample week", slot % 2 == 0 ? 11 : 12, from, to, 0});
+    }
+    schedule.startDateTime = LumExtensions::ToLumDateTimeString(start);
+    schedule.endDateTime = LumExtensions::ToLumDateTimeString(start + slots * kAlternationSlot);
+    return schedule;
+}
+
 DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days) {
+    return ServeSampleCustomer(server, SampleCustomer(server.BaseUrl(), firstDay, days));
+}
+
+DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, CustomerCatalog catalog) {
     DeviceEndpoints device(server);
     device.AddCustomerCode(SAMPLE_CUSTOMER_CODE, server.Device().customerId);
-    ScheduleEndpoints schedule(server, SampleCustomer(server.BaseUrl(), firstDay, days));
+    ScheduleEndpoints schedule(server, std::move(catalog));
     OutsideServiceEndpoints services(server);
     CustomerEndpoints customer(server);
     customer.SetBackgroundImage(true, SampleMediaFile("default-landscape.jpg"), 1);

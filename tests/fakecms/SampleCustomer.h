@@ -17,9 +17,17 @@ std::string SampleMediaFile(const std::string& name);
 // A small customer for days days from firstDay: layout 11 "Lobby" (a background image, an image and
 // a video in one region, a clock, a calendar and the weather beside it) plays from 00:00:00 to
 // 12:00:00, layout 12 "Menu" (an image and a web page, with the news feed, the tweets and the page
-// posts of the outside services over its right side) from 12:00:00 to 23:59:59. Media are served
-// under baseUrl + "/media/" + content id.
+// posts of the outside services over its right side) from 12:00:00 to 23:59:59; a stream follows the
+// web page. Media are served under baseUrl + "/media/" + content id, the stream under
+// baseUrl + "/media/live.avi".
 CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_month_day firstDay, int days = 2);
+
+// How long each layout plays in turn in the alternating schedule.
+inline constexpr std::chrono::minutes kAlternationSlot{1};
+
+// The "result" of a schedule of slots slots from start (local time): the lobby for the first slot,
+// the menu for the next, and so on in turn.
+json::Json AlternatingSampleSchedule(std::chrono::local_seconds start, int slots);
 
 // The sample customer's code, which resolves to the server's device's customer.
 inline constexpr const char* SAMPLE_CUSTOMER_CODE = "LUMDEMO";
@@ -27,5 +35,7 @@ inline constexpr const char* SAMPLE_CUSTOMER_CODE = "LUMDEMO";
 // The device, schedule, customer and outside-service endpoints with the sample customer from
 // firstDay on and the default background images; the device endpoints for further set-up.
 DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, std::chrono::year_month_day firstDay, int days = 2);
+// The same with this catalog of the sample customer.
+DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, CustomerCatalog catalog);
 
 }  // namespace lumora::fakecms

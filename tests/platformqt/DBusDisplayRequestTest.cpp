@@ -21,7 +21,7 @@ using Calls = std::vector<std::string>;
 constexpr int kWaitMilliseconds = 10000;
 const QString kService = "org.freedesktop.ScreenSaver";
 const QString kPath = "/org/freedesktop/ScreenSaver";
-const std::string kUnavailable = "cannot inhibit the screensaver";
+const std::string kUnavailable = "no screensaver to keep off";
 
 class DBusDisplayRequestTest : public ::testing::Test {
 protected:
@@ -101,6 +101,7 @@ TEST_F(DBusDisplayRequestTest, ReleaseBeforeTheServiceAnsweredGivesTheCookieBack
     EXPECT_TRUE(screenSaver.inhibitions.empty());
 }
 
+// Each reason is said once per process, whichever request meets it: a second request says nothing.
 TEST_F(DBusDisplayRequestTest, WithoutScreenSaverOrBusDoesNothingAndSaysSoOnce) {
     struct Case {
         const char* name;
@@ -121,6 +122,10 @@ TEST_F(DBusDisplayRequestTest, WithoutScreenSaverOrBusDoesNothingAndSaysSoOnce) 
             ASSERT_TRUE(RoundTrip());
             request.RequestRelease();
         }
+        DBusDisplayRequest another(testCase.connection);
+        another.RequestActive();
+        ASSERT_TRUE(RoundTrip());
+        another.RequestRelease();
         EXPECT_EQ(log.CountLinesWith(kUnavailable), 1) << log.Text();
         EXPECT_EQ(log.CountLinesWith(testCase.logged), 1) << log.Text();
     }

@@ -234,16 +234,16 @@ TEST_F(VideoControlTest, AnItemOfARegionWithoutAudioStaysMutedWhateverTheDeviceS
     silent.IsMuted = true;
     const auto silentVideo = ShowVideo(silent);
     const auto audibleVideo = ShowVideo(VideoItem());
-    EXPECT_TRUE(silentVideo->Player()->audioOutput()->isMuted());
-    EXPECT_TRUE(audibleVideo->Player()->audioOutput()->isMuted());
+    EXPECT_TRUE(silentVideo->AudioOutput()->isMuted());
+    EXPECT_TRUE(audibleVideo->AudioOutput()->isMuted());
 
     SettingsHelper::SaveLocalStorageValue(LumConstants::IS_MUTED, false);
     SettingsHelper::SaveLocalStorageValue(LumConstants::VOLUME_LEVEL, 0.25);
     DeviceSound::MuteChange().Invoke();
     DeviceSound::VolumeChange().Invoke();
-    ASSERT_TRUE(WaitUntil([&] { return !audibleVideo->Player()->audioOutput()->isMuted(); }));
-    EXPECT_TRUE(silentVideo->Player()->audioOutput()->isMuted());
-    EXPECT_FLOAT_EQ(audibleVideo->Player()->audioOutput()->volume(), 0.25f);
+    ASSERT_TRUE(WaitUntil([&] { return !audibleVideo->AudioOutput()->isMuted(); }));
+    EXPECT_TRUE(silentVideo->AudioOutput()->isMuted());
+    EXPECT_FLOAT_EQ(audibleVideo->AudioOutput()->volume(), 0.25f);
 }
 
 }  // namespace

@@ -3,32 +3,29 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <string>
 
 #include "fakecms/FakeCmsServer.h"
 #include "fakecms/SampleCustomer.h"
+#include "platform/Clock.h"
 
 namespace {
 
 constexpr std::chrono::seconds kAcceptanceDelay{5};
+// A day of the sample layouts in turn.
+constexpr int kAlternationSlots = 24 * 60 / lumora::fakecms::kAlternationSlot.count();
 
 volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) { stopRequested = 1; }
 
-std::chrono::year_month_day LocalToday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
-}
 
 }  // namespace
 
 // Serves the sample customer on 127.0.0.1 until SIGINT or SIGTERM: lumora-fakecms [PORT]. A device that
-// registers with the sample customer code is accepted a few seconds later.
+// registers with the sample customer code is accepted a few seconds later; the sample layouts play in
+// turn from the server's start on.
 int main(int argc, char** argv) {
     const int port = argc > 1 ? std::atoi(argv[1]) : 8080;
     if (port <= 0 || port > 65535) {
@@ -39,12 +36,18 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
     try {
         lumora::fakecms::FakeCmsServer server(lumora::fakecms::FakeCmsServer::Scheme::Http, port);
-        lumora::fakecms::DeviceEndpoints device = lumora::fakecms::ServeSampleCustomer(server, LocalToday());
+        const auto start = std::chrono::floor<std::chrono::seconds>(lumora::platform::Clock::Current().LocalNow());
+        lumora::fakecms::CustomerCatalog catalog =
+            lumora::fakecms::SampleCustomer(server.BaseUrl(), std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(start)});
+        catalog.schedule = lumora::fakecms::AlternatingSampleSchedule(start, kAlternationSlots);
+        lumora::fakecms::DeviceEndpoints device = lumora::fakecms::ServeSampleCustomer(server, std::move(catalog));
         device.RequireAcceptance({.afterPolls = std::nullopt, .afterDelay = kAcceptanceDelay});
         std::cout << "fake content-management server on " << server.BaseUrl() << "\n"
                   << "sample customer code: " << lumora::fakecms::SAMPLE_CUSTOMER_CODE << "\n"
                   << "a registered device is accepted after " << kAcceptanceDelay.count()
-                  << " s, or at once on POST " << server.BaseUrl() << "/fakecms/accept" << std::endl;
+                  << " s, or at once on POST " << server.BaseUrl() << "/fakecms/accept" << "\n"
+                  << "the lobby and menu layouts play in turn, " << lumora::fakecms::kAlternationSlot.count()
+                  << " minute each, from now on" << std::endl;
         while (stopRequested == 0) ::pause();
     } catch (const std::exception& failure) {
         std::cerr << "lumora-fakecms: " << failure.what() << "\n";
