@@ -17,9 +17,7 @@ constexpr int kPositionTimeoutMs = 5000;
 std::mutex factoryMutex;
 
 DevicePosition::SourceFactory& Factory() {
-    static DevicePosition::SourceFactory factory = [](QObject* parent) {
-        return QGeoPositionInfoSource::createDefaultSource(parent);
-    };
+    static DevicePosition::SourceFactory factory = DevicePosition::PlatformSource();
     return factory;
 }
 
@@ -82,6 +80,10 @@ std::optional<GeoPoint> DevicePosition::ConfiguredPosition() {
         return std::nullopt;
     }
     return GeoPoint{*lat, *lon};
+}
+
+DevicePosition::SourceFactory DevicePosition::PlatformSource() {
+    return [](QObject* parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
 }
 
 void DevicePosition::SetSourceFactory(SourceFactory factory) {

@@ -30,8 +30,10 @@ public:
 
     // The configured position; none (logged) when it is missing or no position.
     static std::optional<GeoPoint> ConfiguredPosition();
-    // The source each new DevicePosition asks; the platform's default source unless replaced (tests).
+    // The source each new DevicePosition asks: the platform's default source unless replaced (tests);
+    // a factory that gives none leaves only the configured position.
     static void SetSourceFactory(SourceFactory factory);
+    static SourceFactory PlatformSource();
 
 private:
     void Answer(std::optional<GeoPoint> position);

@@ -22,8 +22,10 @@ constexpr const char* kWeatherPath = "/weather/data/2.5/weather";
 
 class WeatherControlTest : public FeedFixture {
 protected:
-    WeatherControlTest() { DevicePosition::SetSourceFactory(nullptr); }
-    ~WeatherControlTest() override { DevicePosition::SetSourceFactory(nullptr); }
+    WeatherControlTest() {
+        DevicePosition::SetSourceFactory([](QObject*) -> QGeoPositionInfoSource* { return nullptr; });
+    }
+    ~WeatherControlTest() override { DevicePosition::SetSourceFactory(DevicePosition::PlatformSource()); }
 
     std::shared_ptr<WeatherControl> ShowWeather() {
         return Show<WeatherControl>(Item(MediaContentType::WidgetWeather, 701, ""));
