@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -62,6 +63,14 @@ double StoredNumber(const char* key) {
     }
 }
 
+void RunInitializationStep(const char* caller, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, caller);
+    }
+}
+
 const char* PageName(AppPage page) {
     switch (page) {
         case AppPage::Onboarding: return "Lumora.OnBoardingPage";
@@ -107,40 +116,53 @@ platform::Task<void> App::OnLaunched(LaunchActivatedEventArgs args) {
 }
 
 platform::Task<void> App::InitializeLumApp() {
+    // Each step's failure is logged and the steps after it still run.
+    constexpr const char* caller = "InitializeLumApp";
     try {
         if (LumUtility::GetBaseURL().empty()) {
             auto setBaseUrl = [] { LumUtility::SetBaseURL(); };
             co_await platform::RunOnPool(setBaseUrl);
         }
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "InitializeLumApp => SetBaseURL");
+    }
+    try {
         auto initializeDatabase = [] { SQLiteHelper::Initialize(); };
         co_await platform::RunOnPool(initializeDatabase);
-        SaveTPAStatus(false, std::nullopt);
-        LayoutHelper::HandleInterruptionEnding(true);
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "InitializeLumApp => InitializeDatabase");
+    }
+    RunInitializationStep(caller, [] { SaveTPAStatus(false, std::nullopt); });
+    RunInitializationStep(caller, [] { LayoutHelper::HandleInterruptionEnding(true); });
+    RunInitializationStep(caller, [] {
         LumUtility::ClearOnboardLoadStatus();
         SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_WORD_IN_PROGRESS, false);
         SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_PPT_IN_PROGRESS, false);
         SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME);
-        try {
-            // Named: GCC 12 miscompiles a co_await on a temporary argument in the condition of an if that throws.
-            const bool started =
-                co_await platform::CompanionLauncher::LaunchAsync(C::GROUP_ACTION_IS_OFFICE_INSTALLED);
-            if (!started) throw std::runtime_error("The companion process could not be started");
-        } catch (const std::exception& ex) {
-            LogHelper::ExceptionLogging(ex, "MS Office full trust");
-        }
-        LumUtility::StartCursorVisibilityTimer();
-        BackgroundWork::Start(
-            [] { LumUtility::WriteTextInMyDocument(C::APP_PACKAGE_PATH, LumUtility::LocalFolder().string()); },
-            "App.InitializeLumApp => WriteTextInMyDocument");
+    });
+    try {
+        // Named: GCC 12 miscompiles a co_await on a temporary argument in the condition of an if that throws.
+        const bool started = co_await platform::CompanionLauncher::LaunchAsync(C::GROUP_ACTION_IS_OFFICE_INSTALLED);
+        if (!started) throw std::runtime_error("The companion process could not be started");
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MS Office full trust");
+    }
+    RunInitializationStep(caller, [] { LumUtility::StartCursorVisibilityTimer(); });
+    BackgroundWork::Start(
+        [] { LumUtility::WriteTextInMyDocument(C::APP_PACKAGE_PATH, LumUtility::LocalFolder().string()); },
+        "App.InitializeLumApp => WriteTextInMyDocument");
+    try {
         auto registerTasks = [] { LumUtility::RegisterBackgroundTask(); };
         co_await platform::RunOnPool(registerTasks);
-        window_->PrepareFullScreenView();
-        co_await RestoreLum();
-        co_await platform::Delay(DIMENSION_SETTLE_DELAY);
-        if (!SaveLumAppDimension()) window_->SetPreferredMinSize(LumUtility::GetLumAppDimension());
     } catch (const std::exception& ex) {
-        LogHelper::ExceptionLogging(ex, "InitializeLumApp");
+        LogHelper::ExceptionLogging(ex, "InitializeLumApp => RegisterBackgroundTask");
     }
+    RunInitializationStep(caller, [this] { window_->PrepareFullScreenView(); });
+    co_await RestoreLum();
+    co_await platform::Delay(DIMENSION_SETTLE_DELAY);
+    RunInitializationStep(caller, [this] {
+        if (!SaveLumAppDimension()) window_->SetPreferredMinSize(LumUtility::GetLumAppDimension());
+    });
 }
 
 platform::Task<void> App::RestoreLum() {

@@ -17,6 +17,7 @@
 #include "player/FakeAppWindow.h"
 #include "player/FakePlaybackViews.h"
 #include "records/SQLiteHelper.h"
+#include "support/TempFolder.h"
 #include "support/TestAppContext.h"
 
 namespace lumora::testing {
@@ -174,6 +175,37 @@ TEST_F(AppLaunchTest, AFailedPageIsLoggedByName) {
     App::OnNavigationFailed(AppPage::Main);
     LogHelper::WaitUntilIdle();
     EXPECT_TRUE(logs->Contains("Failed to load Page Lumora.MainPage"));
+}
+
+TEST(AppInitialisationTest, AFailedFirstStepIsLoggedAndTheLaterStepsStillRun) {
+    // Packaged assets without "Info.txt": the server address cannot be read.
+    TempFolder assets;
+    ::setenv("LUMORA_ASSETS", assets.Path().c_str(), 1);
+    TestAppContext context;
+    ::unsetenv("LUMORA_ASSETS");
+    auto logs = std::make_shared<LogCapture>();
+    LogHelper::InstallSink(logs);
+    platform::ManualDispatcher dispatcher;
+    platform::ScopedCurrentDispatcher scopedDispatcher{dispatcher};
+    auto window = std::make_shared<FakeAppWindow>();
+    App app{window};
+    SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_WORD_IN_PROGRESS, true);
+
+    platform::Task<void> launch = app.OnLaunched({});
+    for (int step = 0; step < 100 && !launch.IsCompleted(); ++step) {
+        dispatcher.RunUntilIdle();
+        dispatcher.AdvanceBy(100ms);
+    }
+    dispatcher.RunUntilIdle();
+    LogHelper::WaitUntilIdle();
+
+    ASSERT_TRUE(launch.IsCompleted());
+    EXPECT_TRUE(logs->Contains("InitializeLumApp => SetBaseURL"));
+    EXPECT_TRUE(std::filesystem::exists(LumUtility::LocalFolder() / C::SQLITE_DB_FILE));
+    EXPECT_FALSE(platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::SETTING_IS_WORD_IN_PROGRESS)));
+    EXPECT_EQ(window->prepareCount, 1);
+    EXPECT_EQ(window->page, AppPage::Onboarding);
+    LogHelper::InstallSink(nullptr);
 }
 
 }  // namespace
