@@ -239,21 +239,32 @@ void VideoControl::Player_MediaOpened() {
         return;
     }
     positionSyncPending_ = true;
-    if (player_->isSeekable()) SyncPosition();
+    SyncPosition();
 }
 
 // Seeks to where the video would be had it played since the item's start, looping every item
-// duration. A source that becomes seekable only after it opened is synchronised then.
+// duration, and within a clip shorter than that, looping every clip length. A source that becomes
+// seekable, or tells its length, only after it opened is synchronised then.
 void VideoControl::SyncPosition() {
-    if (!positionSyncPending_) return;
-    positionSyncPending_ = false;
+    if (!positionSyncPending_ || !player_->isSeekable()) return;
     try {
-        if (!startDateTime_ || videoContent_.ContentDuration <= 0) return;
+        if (!startDateTime_ || videoContent_.ContentDuration <= 0) {
+            positionSyncPending_ = false;
+            return;
+        }
         const double elapsed = std::chrono::duration<double, std::milli>(LumExtensions::ServerNow() - *startDateTime_).count();
-        if (elapsed <= 0) return;
-        const double position = std::fmod(elapsed, videoContent_.ContentDuration * 1000.0);
+        if (elapsed <= 0) {
+            positionSyncPending_ = false;
+            return;
+        }
+        double position = std::fmod(elapsed, videoContent_.ContentDuration * 1000.0);
+        const auto clipLength = static_cast<double>(player_->duration());
+        if (clipLength <= 0) return;
+        positionSyncPending_ = false;
+        position = std::fmod(position, clipLength);
         player_->setPosition(static_cast<qint64>(position));
     } catch (const std::exception& error) {
+        positionSyncPending_ = false;
         LogHelper::ExceptionLogging(error, "VideoControl.Element_MediaOpened => " + VideoDescription());
     }
 }
@@ -418,6 +429,7 @@ void VideoControl::Loaded() {
     QObject::connect(player_, &QMediaPlayer::seekableChanged, context, [this](bool seekable) {
         if (seekable) SyncPosition();
     });
+    QObject::connect(player_, &QMediaPlayer::durationChanged, context, [this](qint64) { SyncPosition(); });
     QObject::connect(openTimeout_, &QTimer::timeout, context, [this] {
         if (sourceOpened_ || sourceFailed_) return;
         player_->stop();

@@ -11,12 +11,14 @@
 #include "foundation/qt/QtUiServices.h"
 #include "platform/AppContext.h"
 #include "platform/Task.h"
+#include "platform/UnhandledError.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/SingleInstanceChannel.h"
 #include "platform/qt/SignalQuitter.h"
 #include "player/App.h"
 #include "player/LayoutHelper.h"
 #include "player/qt/AppFrame.h"
+#include "player/qt/LumApplication.h"
 #include "player/qt/QtAppWindow.h"
 #include "player/qt/QtRendererFactory.h"
 #include "player/qt/QtTransitionRunner.h"
@@ -25,7 +27,7 @@
 #include "Views/OnBoardingPage.h"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
 
     lumora::platform::AppContext::Install(lumora::platform::AppContext::FromEnvironment());
@@ -35,7 +37,8 @@ int main(int argc, char** argv) {
     if (instanceChannel.Start(launchArgument) == lumora::platform::SingleInstanceChannel::Role::Second) return 0;
     lumora::platform::QtDispatcher dispatcher;
     lumora::platform::ScopedCurrentDispatcher currentDispatcher(dispatcher);
-    lumora::platform::SetUnhandledTaskErrorHandler(&lumora::App::App_UnhandledException);
+    lumora::platform::SetUnhandledErrorHandler(
+        [](std::exception_ptr error, const std::string& caller) { lumora::App::App_UnhandledException(error, caller); });
     lumora::platform::SignalQuitter quitter;
     const auto uiServices = lumora::QtUiServices::Install();
     const auto networkState = lumora::QtNetworkState::Install();

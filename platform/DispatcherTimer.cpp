@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/UnhandledError.h"
+
 namespace lumora::platform {
 
 namespace {
@@ -49,7 +51,7 @@ void DispatcherTimer::ScheduleNext(SteadyTime due) {
         ScheduleNext(dispatcher_.GetClock().SteadyNow() + std::max(state->interval, kShortestInterval));
         if (Tick) {
             auto tick = Tick;
-            tick();
+            RunGuarded(tick, "DispatcherTimer.Tick");
         }
     });
 }

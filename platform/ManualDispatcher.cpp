@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/UnhandledError.h"
+
 namespace lumora::platform {
 
 namespace {
@@ -60,7 +62,7 @@ void ManualDispatcher::RunUntilIdle() {
             work = std::move(posted_.front());
             posted_.pop_front();
         }
-        work();
+        RunGuarded(work, "Dispatcher.Post");
     }
 }
 
@@ -77,7 +79,7 @@ bool ManualDispatcher::RunOneDueTimer(SteadyTime limit) {
         timers_.erase(first);
         clock_.AdvanceSteadyTo(due);
     }
-    work();
+    RunGuarded(work, "Dispatcher.ScheduleAt");
     return true;
 }
 

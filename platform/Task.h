@@ -14,8 +14,7 @@
 
 namespace lumora::platform {
 
-// Called with a failure that escaped a task nobody awaits.
-void SetUnhandledTaskErrorHandler(std::function<void(std::exception_ptr)> handler);
+// A failure that escaped a task nobody awaits: reported as unhandled (UnhandledError.h) from "Task".
 void ReportUnhandledTaskError(std::exception_ptr error);
 
 template <typename T = void>

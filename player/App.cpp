@@ -192,7 +192,9 @@ void App::SaveLumAppDimensionIfPending() {
     if (!SettingsHelper::GetLocalStorageValue(C::SETTING_APP_WIDTH)) SaveLumAppDimension();
 }
 
-void App::App_UnhandledException(std::exception_ptr error) { LogHelper::ExceptionLogging(error, {}); }
+void App::App_UnhandledException(std::exception_ptr error, const std::string& caller) {
+    LogHelper::ExceptionLogging(error, caller);
+}
 
 void App::OnNavigationFailed(AppPage page) {
     App_UnhandledException(std::make_exception_ptr(std::runtime_error(std::string("Failed to load Page ") + PageName(page))));

@@ -36,8 +36,8 @@ public:
     bool SaveLumAppDimension();
     void SaveLumAppDimensionIfPending();
 
-    // Marks a failure that nobody caught as handled and logs it.
-    static void App_UnhandledException(std::exception_ptr error);
+    // Marks a failure that nobody caught as handled and logs it, with the place it escaped from.
+    static void App_UnhandledException(std::exception_ptr error, const std::string& caller = {});
     static void OnNavigationFailed(AppPage page);
 
     static void SaveTPAStatus(bool isPlaying, const std::optional<std::string>& tpaId);

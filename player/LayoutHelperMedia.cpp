@@ -1,3 +1,4 @@
+#include "foundation/EnumConversions.h"
 #include "foundation/LogHelper.h"
 #include "player/LayoutHelper.h"
 #include "player/LayoutHelperState.h"
@@ -51,9 +52,11 @@ platform::Task<void> LayoutHelper::LoadMedia(std::shared_ptr<IContainerView> grd
                                                        GetContainerInfo(*grdRegion, mediaContent.ContentId),
                                                        layout_state::Now()};
         RendererParameters parameters = RendererMapping::ParametersFor(*rendererClass, mediaContent, placement);
+        // The failure names the item's kind, so that it lands on the row the switch opened for it.
         parameters.ReportFailure = [contentId = placement.container.ContentId,
-                                    regionId = placement.container.ContainerId](const std::exception& failure) {
-            PlaybackContentReportCollection(contentId, regionId, failure.what(), std::nullopt);
+                                    regionId = placement.container.ContainerId,
+                                    kind = ToString(mediaContent.ContentType)](const std::exception& failure) {
+            PlaybackContentReportCollection(contentId, regionId, failure.what(), kind);
         };
         renderer->SetParameters(parameters);
         if (RendererMapping::HasLoadOperation(*rendererClass)) {

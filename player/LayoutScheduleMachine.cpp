@@ -46,6 +46,40 @@ bool Readable(const ScheduledLayout& entry) {
     }
 }
 
+using C = LumConstants;
+
+// The entry with the stored texts of its layout and of that layout's content descriptions.
+std::string StampOf(const ScheduledLayout& entry) {
+    std::string stamp = json::Json(entry).dump();
+    const auto layoutText =
+        LumUtility::ReadTextFile(FormatText(C::JSON_FILE_NAME_FOR_LAYOUT, {std::to_string(entry.layoutId)}),
+                                 C::JSON_FOLDER_NAME_FOR_LAYOUT);
+    stamp += "\n" + layoutText.value_or("");
+    const auto layout = LumUtility::JsonDocumentFromText<LumLayout>(layoutText);
+    if (!layout || !layout->result) return stamp;
+    std::vector<std::int32_t> contentIds;
+    if (layout->result->backgroundImageContentId) contentIds.push_back(*layout->result->backgroundImageContentId);
+    for (const Audio& audio : layout->result->audios.value_or(std::vector<Audio>{})) contentIds.push_back(audio.contentId);
+    for (const Region& region : layout->result->regions.value_or(std::vector<Region>{}))
+        for (const auto& item : region.globalRegionContentPlaylistContents.value_or(
+                 std::vector<GlobalRegionContentPlaylistContent>{}))
+            contentIds.push_back(item.contentId);
+    for (const std::int32_t contentId : contentIds)
+        stamp += "\n" + LumUtility::ReadTextFile(FormatText(C::JSON_FILE_NAME_FOR_CONTENT, {std::to_string(contentId)}),
+                                                 C::JSON_FOLDER_NAME_FOR_CONTENT)
+                            .value_or("");
+    return stamp;
+}
+
+std::optional<std::string> StampOrNone(const ScheduledLayout& entry) {
+    try {
+        return StampOf(entry);
+    } catch (...) {
+        LogHelper::ExceptionLogging(std::current_exception(), "MainPage.CurrentLayoutStamp");
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 LayoutScheduleMachine::LayoutScheduleMachine(std::shared_ptr<IContainerView> grdMain,
@@ -300,6 +334,31 @@ void LayoutScheduleMachine::CleanCurrentSchedule() {
     } catch (...) {
         LogHelper::ExceptionLogging(std::current_exception(), "MainPage.CleanCurrentSchedule");
     }
+}
+
+platform::Task<std::optional<std::string>> LayoutScheduleMachine::CurrentLayoutStamp() {
+    const auto self = shared_from_this();
+    if (!currentLayout_ || !layoutScheduleTimer_ || grdMain_->ChildCount() < 2) co_return std::nullopt;
+    auto stamp = [entry = *currentLayout_] { return StampOrNone(entry); };
+    co_return co_await platform::RunOnPool(stamp);
+}
+
+platform::Task<bool> LayoutScheduleMachine::KeepCurrentLayoutIfUnchanged(std::string stamp) {
+    const auto self = shared_from_this();
+    const std::uint64_t generation = cleanGeneration_;
+    co_await ReadLayoutSchedule();
+    if (generation != cleanGeneration_ || !layoutScheduleTimer_) co_return false;
+    const std::optional<ScheduledLayout> playing = currentLayout_;
+    GetLayouts();
+    if (!currentLayout_ || !playing || json::Json(*currentLayout_) != json::Json(*playing)) co_return false;
+    auto restamp = [entry = *currentLayout_] { return StampOrNone(entry); };
+    const std::optional<std::string> now = co_await platform::RunOnPool(restamp);
+    if (generation != cleanGeneration_ || !layoutScheduleTimer_ || now != stamp) co_return false;
+    layoutScheduleTimer_->Stop();
+    isGapBetweenLayout_ = false;
+    isPreScheduledLayout_ = false;
+    Arm(*layoutScheduleTimer_);
+    co_return true;
 }
 
 void LayoutScheduleMachine::RemoveLayoutGrids() {

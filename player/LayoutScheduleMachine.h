@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "foundation/LayoutRecords.h"
 #include "platform/DispatcherTimer.h"
@@ -42,6 +43,13 @@ public:
     // Stops and drops the timer, clears the screen and the layout state. A step that is waiting
     // meanwhile ends without building or arming.
     void CleanCurrentSchedule();
+    // What plays now as it is stored: the entry, its layout and the descriptions of its contents;
+    // none while no layout plays.
+    platform::Task<std::optional<std::string>> CurrentLayoutStamp();
+    // Re-reads the stored schedule; when the entry current now and what it plays are still as the
+    // stamp says, re-arms the timer for the next boundary, keeps the layout on screen and answers
+    // true. Otherwise nothing changes but the schedule read, and the caller rebuilds.
+    platform::Task<bool> KeepCurrentLayoutIfUnchanged(std::string stamp);
     void RemoveLayoutGrids();
     void SwitchToFullscreen();
 

@@ -85,7 +85,10 @@ platform::Task<void> SyncOrchestrator::SetLayoutTimerAfterSync(bool isFullSync) 
     const auto self = shared_from_this();
     // This sync covers every resync asked for before it, except a pending delete of the media.
     if (!isSynchingAfterDelete_) isResyncPending_ = false;
+    const std::optional<std::string> playing = co_await scheduleMachine_->CurrentLayoutStamp();
     co_await Sync(isFullSync);
+    // A failed sync, or one that left the current entry and what it plays as they were, plays on.
+    if (playing && co_await scheduleMachine_->KeepCurrentLayoutIfUnchanged(*playing)) co_return;
     scheduleMachine_->CleanCurrentSchedule();
     co_await scheduleMachine_->SetLayoutScheduleTimer();
 }

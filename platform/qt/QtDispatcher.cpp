@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <algorithm>
 
+#include "platform/UnhandledError.h"
+
 namespace lumora::platform {
 
 namespace {
@@ -15,7 +17,8 @@ QtDispatcher::QtDispatcher(QObject* parent) : QObject(parent), uiThread_(std::th
 QtDispatcher::~QtDispatcher() = default;
 
 void QtDispatcher::Post(Work work) {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work)] { RunGuarded(work, "Dispatcher.Post"); }, Qt::QueuedConnection);
 }
 
 bool QtDispatcher::HasThreadAccess() const { return std::this_thread::get_id() == uiThread_; }
@@ -57,7 +60,7 @@ void QtDispatcher::Fire(ScheduleId id) {
     Work work = std::move(found->second.work);
     found->second.timer.release()->deleteLater();
     scheduled_.erase(found);
-    work();
+    RunGuarded(work, "Dispatcher.ScheduleAt");
 }
 
 }  // namespace lumora::platform

@@ -7,6 +7,7 @@
 
 #include "platform/ManualDispatcher.h"
 #include "platform/Task.h"
+#include "platform/UnhandledError.h"
 
 namespace lumora::platform {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(TaskTest, PoolJobCapturesAreDestroyedOnce) {
 
 TEST_F(TaskTest, DroppedTaskRunsToItsEndAndItsFailureReachesTheUnhandledHandler) {
     std::vector<std::string> unhandled;
-    SetUnhandledTaskErrorHandler([&](std::exception_ptr error) {
+    SetUnhandledErrorHandler([&](std::exception_ptr error, const std::string&) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& failure) {
@@ -111,7 +112,7 @@ TEST_F(TaskTest, DroppedTaskRunsToItsEndAndItsFailureReachesTheUnhandledHandler)
     };
     { [[maybe_unused]] auto dropped = failing(); }
     dispatcher.AdvanceBy(10ms);
-    SetUnhandledTaskErrorHandler(nullptr);
+    SetUnhandledErrorHandler(nullptr);
     EXPECT_EQ(trace, (std::vector<std::string>{"ran on"}));
     EXPECT_EQ(unhandled, (std::vector<std::string>{"late failure"}));
 }

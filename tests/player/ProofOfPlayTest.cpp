@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "foundation/LumUtilityTime.h"
 #include "player/LayoutHelper.h"
 #include "player/PlaybackFixture.h"
@@ -27,12 +30,13 @@ protected:
         return item;
     }
 
-    void Build() {
+    void Build(std::vector<MediaContent> items = {Item(1, MediaContentType::Image),
+                                                  Item(2, MediaContentType::WidgetClock)}) {
         PlayerRegion region;
         region.RegionId = 4;
         region.Width = 100;
         region.Height = 100;
-        region.Content = std::vector<MediaContent>{Item(1, MediaContentType::Image), Item(2, MediaContentType::WidgetClock)};
+        region.Content = std::move(items);
         PlayerLayout layout;
         layout.LayoutId = 7;
         layout.Regions = std::vector<PlayerRegion>{region};
@@ -81,6 +85,24 @@ TEST_F(ProofOfPlayTest, ShownAndFailedItemsWriteRows) {
     EXPECT_EQ(row.regionId, 4);
     EXPECT_EQ(row.ExpectedEndTimeOfCampaign, "2024-03-15 12:30:00");
     EXPECT_EQ(row.endTimeOfCampaign, Unix(At(12, 0, 12)));
+}
+
+TEST_F(ProofOfPlayTest, AnHdmiItemWritesOneNotPlayedRowThoughTheSwitchRecordedItFirst) {
+    Build({Item(5, MediaContentType::HDMI), Item(1, MediaContentType::Image)});
+    RunUntil(At(12, 0, 1));
+    Settle();
+    // As the HDMI control does once it is loaded, here after the switch recorded the item.
+    const auto& created = factory->Created();
+    const auto hdmi = std::ranges::find_if(created, [](const auto& renderer) {
+        return renderer->Class() == RendererClass::HdmiControl;
+    });
+    ASSERT_NE(hdmi, created.end());
+    (*hdmi)->Parameters().ReportFailure(std::runtime_error("Not Supported"));
+    RunUntil(At(12, 0, 21));
+
+    const std::int64_t start = Unix(At(12, 0, 0));
+    EXPECT_THAT(CloseRowsAt(At(12, 0, 22)),
+                ElementsAre(Row(5, "NO", "Not Supported", "HDMI-IN", start), Row(1, "YES", "", "", start)));
 }
 
 TEST_F(ProofOfPlayTest, ABlankReasonIsAPlay) {

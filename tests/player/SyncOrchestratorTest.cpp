@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "download/DownloadingHelper.h"
 #include "download/LargeContentDecryption.h"
 #include "fakecms/SampleCustomer.h"
+#include "fakecms/ScheduleEndpoints.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
 #include "foundation/LumUtilityFiles.h"
@@ -74,6 +76,8 @@ protected:
     static fs::path ContentFile(const std::string& name) { return LumUtility::LocalFolder() / "Content" / name; }
 
     fakecms::FakeCmsServer server;
+    // A catalog served instead of the sample one.
+    std::unique_ptr<fakecms::ScheduleEndpoints> endpoints;
     ScopedNetworkState network{std::make_shared<FixedNetworkState>(
         ConnectionProfile{"Ethernet", NetworkConnectivityLevel::InternetAccess, "eth0"}, std::vector<HostName>{})};
     HttpHelper::ScopedTransportLimits limits{ShortLimits()};
@@ -108,6 +112,42 @@ TEST_F(SyncOrchestratorTest, WithoutAnAnswerThePlayerKeepsPlayingWhatItStored) {
 
     EXPECT_EQ(LumUtility::ReadTextFile("Schedule.txt", "ScheduleJson").value(), stored);
     EXPECT_EQ(LayoutHelper::LayoutID(), 11);
+}
+
+TEST_F(SyncOrchestratorTest, ASyncThatFailsOrChangesNothingOnScreenKeepsTheLayoutPlayingAndAChangeRebuildsIt) {
+    platform::Task<void> first = orchestrator->SetLayoutTimerAfterSync(false);
+    Finish(first);
+    ASSERT_EQ(LayoutHelper::LayoutID(), 11);
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"no answer", [this] { server.Fail("", ".*", fakecms::Fault::Status(500)); }, false},
+        {"the same schedule", [] {}, false},
+        {"a content of the layout changed", [this] {
+             auto catalog = fakecms::SampleCustomer(server.BaseUrl(), std::chrono::year_month_day{
+                                                                          std::chrono::year{2024} / 3 / 15});
+             catalog.contents[101]["name"] = "Welcome again";
+             endpoints = std::make_unique<fakecms::ScheduleEndpoints>(server, catalog);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.ClearFaults();
+        c.serve();
+        const auto grid = root->ChildAt(1);
+
+        platform::Task<void> sync = orchestrator->SetLayoutTimerAfterSync(false);
+        Finish(sync);
+
+        EXPECT_EQ(LayoutHelper::LayoutID(), 11);
+        ASSERT_EQ(root->ChildCount(), 2u);
+        EXPECT_EQ(root->ChildAt(1) != grid, c.rebuilt);
+        EXPECT_NE(machine->layoutScheduleTimer(), nullptr);
+    }
 }
 
 TEST_F(SyncOrchestratorTest, ResyncsAskedForDuringABatchGiveOneCancellationAndOneResync) {

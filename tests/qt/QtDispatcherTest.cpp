@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QWidget>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +12,9 @@
 #include "platform/DispatcherTimer.h"
 #include "platform/Task.h"
 #include "platform/qt/QtDispatcher.h"
+#include "platform/UnhandledError.h"
 #include "player/qt/AppFrame.h"
+#include "player/qt/LumApplication.h"
 #include "support/TestApplication.h"
 
 namespace lumora::platform {
@@ -69,6 +73,46 @@ TEST_F(QtDispatcherTest, FrameShowsOnePageAtATime) {
     frame.Navigate(second);
     EXPECT_EQ(frame.currentWidget(), second);
     EXPECT_EQ(frame.count(), 1);
+}
+
+// A widget whose event handling fails.
+class FailingWidget final : public QWidget {
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) throw std::runtime_error("broken event");
+        return QWidget::event(event);
+    }
+};
+
+TEST(LumApplicationTest, FailuresOfPostedWorkAndOfEventHandlingAreReportedAndTheLoopGoesOn) {
+    int argc = 1;
+    char name[] = "lumora";
+    char* argv[] = {name};
+    LumApplication application(argc, argv);
+    QtDispatcher dispatcher;
+    ScopedCurrentDispatcher current{dispatcher};
+    std::vector<std::string> reported;
+    SetUnhandledErrorHandler([&](std::exception_ptr error, const std::string& caller) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            reported.push_back(caller + ": " + failure.what());
+        }
+    });
+    FailingWidget widget;
+    bool ranAfter = false;
+    dispatcher.Post([] { throw std::runtime_error("broken work"); });
+    QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
+    dispatcher.Post([&] {
+        ranAfter = true;
+        QApplication::quit();
+    });
+    QTimer::singleShot(5000, qApp, &QApplication::quit);
+    QApplication::exec();
+    SetUnhandledErrorHandler(nullptr);
+
+    EXPECT_TRUE(ranAfter);
+    EXPECT_EQ(reported, (std::vector<std::string>{"Dispatcher.Post: broken work", "QApplication.notify: broken event"}));
 }
 
 }  // namespace

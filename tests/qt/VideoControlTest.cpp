@@ -98,8 +98,10 @@ TEST_F(VideoControlTest, AStoredVideoOpensWhereItWouldBeHadItPlayedSinceTheItemS
         qint64 lowest;
         qint64 highest;
     };
-    // 3.2 s into a 2 s item is 1.2 s into the clip; an item not yet started, or without a duration, opens at 0.
-    for (const Case& test : {Case{3200ms, 2, 1100, 2200}, Case{-5000ms, 2, 0, 900}, Case{3200ms, 0, 0, 900}}) {
+    // 3.2 s into a 2 s item is 1.2 s into the clip; 7.5 s into a 30 s item is 2.5 s into the second
+    // pass of the 5 s clip; an item not yet started, or without a duration, opens at 0.
+    for (const Case& test : {Case{3200ms, 2, 1100, 2200}, Case{7500ms, 30, 2400, 3500}, Case{-5000ms, 2, 0, 900},
+                             Case{3200ms, 0, 0, 900}}) {
         SCOPED_TRACE(test.sinceStart.count());
         MediaContent item = VideoItem();
         item.ContentDuration = test.duration;
