@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 
 namespace lumora::testing {
 
@@ -8,16 +11,21 @@ namespace lumora::testing {
 class TestApplication {
 public:
     TestApplication() : application_(argc_, argv_) {}
-    // Tests on a manual dispatcher never run Qt's event loop: what they posted (an animation's start
-    // among them) is delivered before the application goes, else it stays pending for the next test's.
+    // Qt's animation driver outlives the application: an animation start still posted, or a driver
+    // timer that has not yet noticed that its last animation is gone, would keep the next test's
+    // animations from ever running. Tests on a manual dispatcher never run Qt's event loop, so it runs
+    // here for a few driver ticks before the application goes.
     ~TestApplication() {
-        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QEventLoop loop;
+        QTimer::singleShot(kAnimationDriverSettle, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     TestApplication(const TestApplication&) = delete;
     TestApplication& operator=(const TestApplication&) = delete;
 
 private:
+    static constexpr std::chrono::milliseconds kAnimationDriverSettle{50};
     int argc_ = 1;
     char name_[8] = "lumora";
     char* argv_[1] = {name_};
