@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <map>
 
-#include "download/BackgroundWork.h"
 #include "download/ContentFiles.h"
 #include "download/ContentIds.h"
 #include "download/DownloadAnalytics.h"
@@ -13,6 +12,7 @@
 #include "download/DownloadSlots.h"
 #include "download/FileDownload.h"
 #include "download/StoredMediaKeys.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"

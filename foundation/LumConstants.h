@@ -368,6 +368,7 @@ struct LumConstants {
     static constexpr const char* DEVICE_ERROR_FILE_NAME = "ReportDeviceErrorFile.txt";
     static constexpr const char* PANEL_STATUS_FOLDER_NAME = "ReportPanelStatusData";
     static constexpr const char* PANEL_STATUS_FILE_NAME = "ReportPanelStatusFile.txt";
+    static constexpr const char* PANEL_STATUS_BACKUP_FOLDER_NAME = "ReportPanelStatusDataBackup";
     static constexpr const char* DATA_COLLECTION_FOLDER_NAME = "ReportDataCollections";
     static constexpr const char* DATA_COLLECTION_FILE_NAME = "ReportDataCollectionsFile.txt";
     static constexpr const char* DOWNLOAD_INTIMATION_FOLDER_NAME = "ReportDownloadIntimation";

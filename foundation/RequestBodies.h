@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/JsonRecord.h"
 
@@ -57,6 +58,21 @@ struct DeviceLogBody {
     std::int64_t logFileEndTime = 0;
 };
 LUM_JSON_RECORD(DeviceLogBody, deviceId, logFileName, logFileStartTime, logFileEndTime)
+
+// One screenshot file of a snapshot upload.
+struct Snapshot {
+    std::string snapshotFileName;
+    std::int64_t snapshotTime = 0;            // Unix time of the file's creation
+    std::optional<std::string> snapshotType;  // "START", "END" or null
+};
+LUM_JSON_RECORD(Snapshot, snapshotFileName, snapshotTime, snapshotType)
+
+// Sent with the zipped screenshots.
+struct LumDeviceSnapshots {
+    std::int32_t deviceId = 0;
+    std::vector<Snapshot> snapshots;
+};
+LUM_JSON_RECORD(LumDeviceSnapshots, deviceId, snapshots)
 
 // "/facebook/access-token": the empty object.
 struct EmptyBody {};

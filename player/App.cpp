@@ -8,7 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "download/BackgroundWork.h"
+#include "download/DownloadingHelper.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityBackgroundTasks.h"
@@ -18,6 +19,7 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/CompanionLauncher.h"
 #include "player/LayoutHelper.h"
+#include "records/ReportUploads.h"
 #include "records/SQLiteHelper.h"
 #include "server/DefaultBackgroundImages.h"
 
@@ -126,6 +128,7 @@ platform::Task<void> App::InitializeLumApp() {
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, "InitializeLumApp => SetBaseURL");
     }
+    DownloadingHelper::InstallDeviceErrorUpload([] { APIHelper::UploadDeviceError(); });
     try {
         auto initializeDatabase = [] { SQLiteHelper::Initialize(); };
         co_await platform::RunOnPool(initializeDatabase);

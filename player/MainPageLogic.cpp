@@ -23,6 +23,8 @@
 #include "player/ConfigurationUpdate.h"
 #include "player/LayoutHelper.h"
 #include "player/UnavailableStep.h"
+#include "records/LumUtilityReporting.h"
+#include "records/OldReportBacklogs.h"
 #include "server/ServerTimeOffset.h"
 
 namespace lumora {
@@ -61,7 +63,14 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
       grdMain_(grdMain),
       host_(std::move(host)),
       scheduleMachine_(std::make_shared<LayoutScheduleMachine>(std::move(grdMain), std::move(scheduleHost))),
-      sync_(std::make_shared<SyncOrchestrator>(scheduleMachine_, [this] { return isRemovedDevice_ || isLeavingPage_; })) {}
+      reporting_(std::make_shared<ReportingTimers>()),
+      sync_(std::make_shared<SyncOrchestrator>(
+          scheduleMachine_, [this] { return isRemovedDevice_ || isLeavingPage_; },
+          [weak = std::weak_ptr<ReportingTimers>(reporting_)] {
+              if (const auto reporting = weak.lock())
+                  reporting->RemoveTimerToStopContinuousReporting(
+                      static_cast<std::int32_t>(PushNotificationActionType::PUSH_ID_CLIENT_STOP_SENDING_DOWNLOAD_PROGRESS));
+          })) {}
 
 MainPageLogic::~MainPageLogic() {
     OnNavigatedFrom();
@@ -118,7 +127,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
             LogUnavailableStep(caller, "HandlePendingConfigData");
         }
         isRemovedDevice_ = false;
-        LogUnavailableStep(caller, "CleanOldReporting");
+        APIHelper::CleanOldReporting();
         host_->RequestLocationAccess();
         co_await App::SetTaskSchedule();
         LumUtility::StartCursorVisibilityTimer();
@@ -135,7 +144,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
         SyncOrchestrator::ReportLinkedLocalServer();
         SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);
-        LogUnavailableStep(caller, "InitializeReportingTimers");
+        co_await reporting_->InitializeReportingTimers();
         LogUnavailableStep(caller, "GetLatestAppPackage");
         LogUnavailableStep(caller, "GetAndSaveTPAPackage");
         platform::Task<void> copyHtml = SyncOrchestrator::CopyHtmlContentToLocalFolder();
@@ -175,7 +184,7 @@ platform::Task<void> MainPageLogic::SwitchToActiveMode() {
     SettingsHelper::SaveLocalStorageValue(C::APP_NOT_ACTIVE, false);
     if (!LumUtility::IsPanelTime()) co_return;
     co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
-    LogUnavailableStep("MainPage.SwitchToActiveMode", "InitializeReportingTimers");
+    co_await reporting_->InitializeReportingTimers();
     LogUnavailableStep("MainPage.SwitchToActiveMode", "HandlePendingConfigData");
 }
 
@@ -192,11 +201,10 @@ platform::Task<void> MainPageLogic::SwitchToInactiveMode() {
 platform::Task<void> MainPageLogic::CleanCurrentScheduleAndStopReporting() {
     try {
         scheduleMachine_->CleanCurrentSchedule();
-        LogUnavailableStep("MainPage.CleanCurrentScheduleAndStopReporting", "StopReportingTimers");
+        co_await reporting_->StopReportingTimers(false);
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, "MainPage.CleanCurrentScheduleAndStopReporting");
     }
-    co_return;
 }
 
 platform::Task<void> MainPageLogic::StopAppActivity() {
@@ -273,7 +281,14 @@ void MainPageLogic::LumEventListner_OnboardingCustomerChanged() {
 platform::Task<void> MainPageLogic::HandleOnboardingCustomerChanged() {
     const auto self = shared_from_this();
     co_await StopAppActivity();
-    if (LumUtility::IsDeviceActive()) LogUnavailableStep("MainPage.LumEventListner_OnboardingCustomerChanged", "UploadCustomerReport");
+    if (LumUtility::IsDeviceActive()) {
+        auto uploadCustomerReport = [] { LumUtility::UploadCustomerReport(); };
+        try {
+            co_await platform::RunOnPool(uploadCustomerReport);
+        } catch (const std::exception& ex) {
+            LogHelper::ExceptionLogging(ex, "MainPage.LumEventListner_OnboardingCustomerChanged => UploadCustomerReport");
+        }
+    }
     co_await CleanApp(true);
 }
 

@@ -13,6 +13,7 @@
 #include "player/ILayoutScheduleHost.h"
 #include "player/IMainPageHost.h"
 #include "player/LayoutScheduleMachine.h"
+#include "player/ReportingTimers.h"
 #include "player/SyncOrchestrator.h"
 
 namespace lumora {
@@ -63,6 +64,8 @@ public:
     bool isScreenVisibile() const { return isScreenVisibile_; }
     LayoutScheduleMachine& ScheduleMachine() { return *scheduleMachine_; }
     SyncOrchestrator& Sync() { return *sync_; }
+    // The reporting timers and the server's status windows, also for the command dispatch.
+    ReportingTimers& Reporting() { return *reporting_; }
 
 private:
     platform::Task<void> HandleAuthenticationCode(std::int32_t code);
@@ -76,6 +79,7 @@ private:
     std::shared_ptr<IContainerView> grdMain_;
     std::shared_ptr<IMainPageHost> host_;
     std::shared_ptr<LayoutScheduleMachine> scheduleMachine_;
+    std::shared_ptr<ReportingTimers> reporting_;
     std::shared_ptr<SyncOrchestrator> sync_;
     std::vector<EventSubscription> subscriptions_;
     std::optional<EventHandlerList<>::Token> networkSubscription_;

@@ -5,14 +5,15 @@
 #include <chrono>
 #include <filesystem>
 
-#include "download/BackgroundWork.h"
 #include "download/ContentEncryption.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/DownloadingHelper.h"
 #include "download/LargeContentDecryption.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
+#include "foundation/LumExtensions.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/LumUtilitySyncState.h"
@@ -20,7 +21,8 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/AppContext.h"
 #include "platform/CompanionLauncher.h"
-#include "player/UnavailableStep.h"
+#include "records/DeviceStatusSamples.h"
+#include "records/PanelStatusSampling.h"
 #include "server/DeviceConfiguration.h"
 #include "server/HttpHelper.h"
 #include "server/LocalServerFiles.h"
@@ -76,10 +78,11 @@ std::optional<fs::path> OfflineHtmlFolder() {
 }  // namespace
 
 SyncOrchestrator::SyncOrchestrator(std::shared_ptr<LayoutScheduleMachine> scheduleMachine,
-                                   std::function<bool()> stopsResyncs)
+                                   std::function<bool()> stopsResyncs, std::function<void()> endDownloadProgressWindow)
     : dispatcher_(platform::Dispatcher::Current()),
       scheduleMachine_(std::move(scheduleMachine)),
-      stopsResyncs_(std::move(stopsResyncs)) {}
+      stopsResyncs_(std::move(stopsResyncs)),
+      endDownloadProgressWindow_(std::move(endDownloadProgressWindow)) {}
 
 platform::Task<void> SyncOrchestrator::SetLayoutTimerAfterSync(bool isFullSync) {
     const auto self = shared_from_this();
@@ -186,7 +189,7 @@ platform::Task<void> SyncOrchestrator::OnBatchCancelled() {
     const auto self = shared_from_this();
     if (stopsResyncs_() || !LumUtility::IsDeviceActive()) {
         DownloadingHelper::DownloadIntermediateProgressStop();
-        LogUnavailableStep("MainPage.LumEventListner_DownloadingBatchCancelled", "RemoveTimerToStopContinuousReporting");
+        if (endDownloadProgressWindow_) endDownloadProgressWindow_();
         co_return;
     }
     isResyncPending_ = true;
@@ -296,7 +299,15 @@ void SyncOrchestrator::ReportLinkedLocalServer() {
 }
 
 void SyncOrchestrator::AddDeviceAndPanelStatusAfterOnboard() {
-    LogUnavailableStep("MainPage.AddDeviceAndPanelStatusAfterOnboard", "DataCollectionIntoLocal and PanelStatusCollectionIntoLocal");
+    BackgroundWork::Start(
+        [] {
+            const std::string onboarded = platform::ToText(SettingsHelper::GetLocalStorageValue(C::ONBOARD_DATETIME));
+            APIHelper::DataCollectionIntoLocal(false, false, onboarded, true);
+            const platform::LocalTime moment =
+                LumUtility::IsBlankText(onboarded) ? LumExtensions::ServerNow() : LumExtensions::ToLumDateTime(onboarded);
+            LumUtility::PanelStatusCollectionIntoLocal(moment, false, false, true);
+        },
+        "MainPage.AddDeviceAndPanelStatusAfterOnboard");
 }
 
 platform::Task<void> SyncOrchestrator::CopyHtmlContentToLocalFolder() {

@@ -19,8 +19,10 @@ namespace lumora {
 // create with std::make_shared.
 class SyncOrchestrator : public std::enable_shared_from_this<SyncOrchestrator> {
 public:
-    // stopsResyncs: whether the page is being reset or left, so that no resync may start.
-    SyncOrchestrator(std::shared_ptr<LayoutScheduleMachine> scheduleMachine, std::function<bool()> stopsResyncs);
+    // stopsResyncs: whether the page is being reset or left, so that no resync may start;
+    // endDownloadProgressWindow: ends the server's download-progress window when a batch is cancelled.
+    SyncOrchestrator(std::shared_ptr<LayoutScheduleMachine> scheduleMachine, std::function<bool()> stopsResyncs,
+                     std::function<void()> endDownloadProgressWindow = {});
 
     // Syncs, then restarts playback on the stored schedule (without waiting for the media).
     platform::Task<void> SetLayoutTimerAfterSync(bool isFullSync);
@@ -68,6 +70,7 @@ private:
     platform::Dispatcher& dispatcher_;
     std::shared_ptr<LayoutScheduleMachine> scheduleMachine_;
     std::function<bool()> stopsResyncs_;
+    std::function<void()> endDownloadProgressWindow_;
     int runningSyncs_ = 0;
     bool isResyncPending_ = false;
     bool isSynchingAfterDelete_ = false;

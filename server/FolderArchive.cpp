@@ -33,14 +33,8 @@ void WriteEmptyArchive(const fs::path& archive) {
     if (!out.flush()) throw std::runtime_error("zip archive: cannot write " + archive.filename().string());
 }
 
-}  // namespace
-
-void CreateStoredArchive(const fs::path& folder, const fs::path& archive) {
-    std::vector<fs::path> items;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() || (entry.is_directory() && fs::is_empty(entry.path())))
-            items.push_back(entry.path());
-    }
+// Writes the items (files and empty folders below folder) as stored entries.
+void WriteStoredArchive(const fs::path& folder, std::vector<fs::path> items, const fs::path& archive) {
     std::sort(items.begin(), items.end());
     if (items.empty()) {
         WriteEmptyArchive(archive);
@@ -67,6 +61,23 @@ void CreateStoredArchive(const fs::path& folder, const fs::path& archive) {
             Fail("cannot store " + name, zip);
     }
     if (zip_close(zip) < 0) Fail("cannot write " + archive.filename().string(), zip);
+}
+
+}  // namespace
+
+void CreateStoredArchive(const fs::path& folder, const fs::path& archive) {
+    std::vector<fs::path> items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() || (entry.is_directory() && fs::is_empty(entry.path())))
+            items.push_back(entry.path());
+    }
+    WriteStoredArchive(folder, std::move(items), archive);
+}
+
+void CreateStoredArchive(const fs::path& folder, const std::vector<std::string>& fileNames, const fs::path& archive) {
+    std::vector<fs::path> items;
+    for (const std::string& name : fileNames) items.push_back(folder / name);
+    WriteStoredArchive(folder, std::move(items), archive);
 }
 
 }  // namespace lumora::server

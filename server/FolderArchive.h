@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace lumora::server {
 
@@ -8,5 +10,9 @@ namespace lumora::server {
 // named by its path relative to folder with "/" separators, stored without compression. A folder
 // without files gives an archive without entries. Throws std::runtime_error on failure.
 void CreateStoredArchive(const std::filesystem::path& folder, const std::filesystem::path& archive);
+
+// The same for only the listed files directly in folder, named by their file names.
+void CreateStoredArchive(const std::filesystem::path& folder, const std::vector<std::string>& fileNames,
+                         const std::filesystem::path& archive);
 
 }  // namespace lumora::server

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "foundation/LumUtilityFiles.h"
+#include "foundation/LumUtilityStorage.h"
 #include "server/FolderArchive.h"
 #include "server/HttpHelper.h"
 
@@ -14,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kStatusOk = 200;
+// Below the temporary folder: the archives of uploads in flight.
+constexpr const char* kArchiveFolderName = "Uploads";
 
 // Removes the upload archive when the upload ends, however it ends.
 class ArchiveRemoval {
@@ -45,22 +48,47 @@ bool ProcessHttpPostRequestReporting(const std::string& requestString, const Htt
     return result.response && result.response->StatusCode == kStatusOk;
 }
 
-bool HttpPostZippedFolder(const std::string& requestString, const std::string& folderName, const std::string& reqJSON,
-                          const HeaderList& headerList) {
+namespace {
+
+// Packs the folder (or only the listed files of it) into an archive of its own and posts it as
+// folderName + ".zip"; uploads of one folder at the same time never share an archive.
+bool PostArchiveOf(const std::string& requestString, const std::string& folderName,
+                   const std::vector<std::string>* fileNames, const std::string& reqJSON,
+                   const HeaderList& headerList) {
     try {
         const fs::path local = LumUtility::LocalFolder();
         const fs::path folder = local / folderName;
         if (!fs::is_directory(folder)) return false;
         const std::string archiveName = folderName + ".zip";
-        const fs::path archive = local / archiveName;
-        fs::remove(archive);
+        // An archive of an interrupted upload of an earlier version.
+        fs::remove(local / archiveName);
+        const fs::path uploads = LumUtility::TemporaryFolder() / kArchiveFolderName;
+        fs::create_directories(uploads);
+        const fs::path archive = uploads / (folderName + "-" + LumUtility::GetRandomString() + ".zip");
         const ArchiveRemoval removal(archive);
-        server::CreateStoredArchive(folder, archive);
+        if (fileNames) {
+            server::CreateStoredArchive(folder, *fileNames, archive);
+        } else {
+            server::CreateStoredArchive(folder, archive);
+        }
         const MultipartContent body{{FormTextPart{"values", reqJSON}, FormFilePart{"file", archive, archiveName}}};
         return ProcessHttpPostRequestReporting(requestString, body, 0, headerList);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool HttpPostZippedFolder(const std::string& requestString, const std::string& folderName, const std::string& reqJSON,
+                          const HeaderList& headerList) {
+    return PostArchiveOf(requestString, folderName, nullptr, reqJSON, headerList);
+}
+
+bool HttpPostZippedFiles(const std::string& requestString, const std::string& folderName,
+                         const std::vector<std::string>& fileNames, const std::string& reqJSON,
+                         const HeaderList& headerList) {
+    return PostArchiveOf(requestString, folderName, &fileNames, reqJSON, headerList);
 }
 
 bool HttpPostFile(const std::string& requestString, const std::string& folderName, const std::string& fileName,

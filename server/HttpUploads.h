@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/JsonRecord.h"
 #include "server/HttpTypes.h"
@@ -19,12 +20,18 @@ bool HttpReportingPostService(const std::string& requestString, const json::Json
 bool ProcessHttpPostRequestReporting(const std::string& requestString, const HttpContent& content, int customerID,
                                      const HeaderList& headerList);
 
-// Packs every file under LocalFolder/folderName into LocalFolder/folderName.zip (stored, without
-// compression; a leftover archive is replaced) and posts the form parts "values" = reqJSON and
-// "file" = the archive as folderName + ".zip". The archive is deleted afterwards. False, with no
-// request, when the folder does not exist; false on any failure.
+// Packs every file under LocalFolder/folderName into an archive of this upload's own (stored, without
+// compression; below the temporary folder, so that two uploads of one folder never share one) and
+// posts the form parts "values" = reqJSON and "file" = the archive as folderName + ".zip". The
+// archive is deleted afterwards, and so is a leftover LocalFolder/folderName.zip of earlier versions.
+// False, with no request, when the folder does not exist; false on any failure.
 bool HttpPostZippedFolder(const std::string& requestString, const std::string& folderName, const std::string& reqJSON,
                           const HeaderList& headerList);
+
+// The same with only the listed files directly in the folder; a listed file that is missing fails.
+bool HttpPostZippedFiles(const std::string& requestString, const std::string& folderName,
+                         const std::vector<std::string>& fileNames, const std::string& reqJSON,
+                         const HeaderList& headerList);
 
 // Posts the form parts "uniqueRequestId", "timestamp" (decimal) and "snapshot" = the file
 // LocalFolder/folderName/fileName under its own name. The file is left in place. False, with no

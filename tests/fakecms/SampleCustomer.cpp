@@ -13,6 +13,7 @@
 #include "fakecms/CustomerEndpoints.h"
 #include "fakecms/DeviceEndpoints.h"
 #include "fakecms/OutsideServiceEndpoints.h"
+#include "fakecms/ReportEndpoints.h"
 #include "fakecms/ScheduleEndpoints.h"
 #include "foundation/LayoutRecords.h"
 #include "foundation/LumExtensions.h"
@@ -221,6 +222,7 @@ DeviceEndpoints ServeSampleCustomer(FakeCmsServer& server, CustomerCatalog catal
     ScheduleEndpoints schedule(server, std::move(catalog));
     OutsideServiceEndpoints services(server);
     CustomerEndpoints customer(server);
+    ReportEndpoints reports(server);
     customer.SetBackgroundImage(true, SampleMediaFile("default-landscape.jpg"), 1);
     customer.SetBackgroundImage(false, SampleMediaFile("default-portrait.jpg"), 1);
     return device;

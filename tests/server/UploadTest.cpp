@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fakecms/ReportEndpoints.h"
 #include "foundation/LumUtilityFiles.h"
 #include "server/APIRequestHeader.h"
 #include "server/HttpUploads.h"
@@ -40,33 +40,8 @@ void ExpectFilePart(const fakecms::RecordedFormPart& part, const std::string& na
     EXPECT_EQ(part.contentType, "");
 }
 
-struct ArchiveEntry {
-    std::string content;
-    bool stored;
-};
-
-std::map<std::string, ArchiveEntry> ArchiveEntries(const std::string& bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    std::map<std::string, ArchiveEntry> entries;
-    if (archive == nullptr) {
-        ADD_FAILURE() << "no zip archive: " << zip_error_strerror(&error);
-        zip_source_free(source);
-        return entries;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-        std::string content(stat.size, '\0');
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, content.data(), stat.size);
-        zip_fclose(file);
-        entries[stat.name] = {content, stat.comp_method == ZIP_CM_STORE};
-    }
-    zip_close(archive);
-    return entries;
+std::map<std::string, fakecms::ArchiveEntry> ArchiveEntries(const std::string& bytes) {
+    return fakecms::ReportEndpoints::ArchiveEntries(bytes);
 }
 
 void WriteFile(const fs::path& path, const std::string& content) {

@@ -1,4 +1,4 @@
-#include "download/BackgroundWork.h"
+#include "foundation/BackgroundWork.h"
 
 #include "foundation/LogHelper.h"
 #include "platform/AppContext.h"

@@ -1,0 +1,256 @@
+#include "player/ReportingTimers.h"
+
+#include <charconv>
+#include <limits>
+#include <string>
+
+#include "download/DownloadingHelper.h"
+#include "foundation/BackgroundWork.h"
+#include "foundation/Enumerations.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityPowerSchedule.h"
+#include "foundation/SettingsHelper.h"
+#include "player/UnavailableStep.h"
+#include "records/DeviceStatusSamples.h"
+#include "records/PanelStatusSampling.h"
+#include "records/ReportUploads.h"
+
+namespace lumora {
+
+namespace {
+
+using namespace std::chrono;
+using C = LumConstants;
+using Action = PushNotificationActionType;
+
+// The longest interval a timer is armed with; longer configured values are cut to it.
+constexpr platform::Duration kLongestInterval = milliseconds{std::numeric_limits<std::int32_t>::max()};
+
+struct UploadSetting {
+    const char* intervalKey;
+    bool inMinutes;
+};
+
+constexpr std::array<UploadSetting, 6> kUploadSettings{{
+    {C::SETTING_FREQUENCY_OF_PANEL_STATUS_UPDATE_KEY, false},
+    {C::SETTING_FREQUENCY_OF_SNAPSHOTS_UPDATE_KEY, false},
+    {C::SETTING_ERROR_UPDATE_INTERVAL_TIME_KEY, true},
+    {C::SETTING_FREQUENCY_OF_DATA_COLLECTION_UPDATE_KEY, false},
+    {C::SETTING_FREQUENCY_OF_CONTENT_PLAYBACK_UPDATE_KEY, false},
+    {C::SETTING_LOG_UPDATE_INTERVAL_TIME_KEY, true},
+}};
+
+// The configured interval; none when the value is below 1, absent or not a whole number.
+std::optional<platform::Duration> ConfiguredInterval(const UploadSetting& setting) {
+    const std::string text = platform::ToText(SettingsHelper::ReadSetting(setting.intervalKey, false));
+    std::int64_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error == std::errc::result_out_of_range) count = std::numeric_limits<std::int64_t>::max();
+    else if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (count < 1) return std::nullopt;
+    const std::int64_t limit = duration_cast<seconds>(kLongestInterval).count() / (setting.inMinutes ? 60 : 1);
+    if (count > limit) return kLongestInterval;
+    return setting.inMinutes ? platform::Duration{minutes{count}} : platform::Duration{seconds{count}};
+}
+
+void RunUpload(ReportingTimers::Upload upload) {
+    switch (upload) {
+        case ReportingTimers::Upload::PanelStatus: APIHelper::UploadPanelStatus(); break;
+        case ReportingTimers::Upload::Snapshots: APIHelper::UploadDeviceSnapshots(); break;
+        case ReportingTimers::Upload::DeviceError: APIHelper::UploadDeviceError(); break;
+        case ReportingTimers::Upload::DataCollection:
+            APIHelper::DataCollectionIntoLocal(false, false, std::nullopt, false);
+            APIHelper::UploadDataCollection();
+            break;
+        case ReportingTimers::Upload::ContentPlayback:
+            APIHelper::UploadPlayBackMedia();
+            APIHelper::UploadTPAPlayBackMedia();
+            APIHelper::UploadContentPlayBackError();
+            break;
+        case ReportingTimers::Upload::Log: APIHelper::UploadDeviceLog(); break;
+    }
+}
+
+}  // namespace
+
+ReportingTimers::ReportingTimers() : dispatcher_(platform::Dispatcher::Current()) {}
+
+platform::Task<void> ReportingTimers::InitializeReportingTimers() {
+    const auto self = shared_from_this();
+    LogUnavailableStep("MainPage.InitializeReportingTimers", "SetNextPanelOnTimer");
+    co_await SetReportingTimers();
+}
+
+platform::Task<void> ReportingTimers::SetReportingTimers() {
+    const auto self = shared_from_this();
+    if (!LumUtility::IsPanelTime()) {
+        co_await StopReportingTimers(true);
+        co_return;
+    }
+    if (!LumUtility::IsDeviceActive()) co_return;
+    LumUtility::DoPanelOnIfNotDoneToday();
+    LogUnavailableStep("MainPage.SetReportingTimers", "SetPanelOffTimer, SetOnOffTimer and SetScreenshotTimer");
+    SetPanelStatusCollectionTimer();
+    SetPanelStatusUploadTimer();
+    SetSnapshotsUploadTimer();
+    SetDeviceErrorUploadTimer();
+    SetDataCollectionUploadTimer();
+    SetContentPlaybackUploadTimer();
+    SetLogUpdateIntervalTimer();
+}
+
+platform::Task<void> ReportingTimers::StopReportingTimers(bool IsAppActive) {
+    const auto self = shared_from_this();
+    if (IsAppActive) {
+        auto handlePanelOff = [] { LumUtility::HandlePanelOff(); };
+        co_await platform::RunOnPool(handlePanelOff);
+    }
+    LogUnavailableStep("MainPage.StopReportingTimers", "StopPanelOffTimer and the screenshot and on/off timers");
+    StopPanelStatusCollectionTimer();
+    for (const Upload upload : {Upload::DataCollection, Upload::PanelStatus, Upload::Snapshots, Upload::DeviceError,
+                                Upload::ContentPlayback, Upload::Log})
+        uploadTimers_[static_cast<std::size_t>(upload)].timer.reset();
+}
+
+void ReportingTimers::SetPanelStatusUploadTimer() { SetUploadTimer(Upload::PanelStatus); }
+void ReportingTimers::SetSnapshotsUploadTimer() { SetUploadTimer(Upload::Snapshots); }
+void ReportingTimers::SetDeviceErrorUploadTimer() { SetUploadTimer(Upload::DeviceError); }
+void ReportingTimers::SetDataCollectionUploadTimer() { SetUploadTimer(Upload::DataCollection); }
+void ReportingTimers::SetContentPlaybackUploadTimer() { SetUploadTimer(Upload::ContentPlayback); }
+void ReportingTimers::SetLogUpdateIntervalTimer() { SetUploadTimer(Upload::Log); }
+
+void ReportingTimers::SetUploadTimer(Upload upload) {
+    UploadTimer& entry = uploadTimers_[static_cast<std::size_t>(upload)];
+    if (!entry.timer) {
+        entry.timer = std::make_unique<platform::DispatcherTimer>(dispatcher_);
+        entry.timer->Tick = [weak = weak_from_this(), upload] {
+            if (const auto self = weak.lock()) platform::Task<void> tick = self->UploadTick(upload);
+        };
+    }
+    const std::optional<platform::Duration> interval = ConfiguredInterval(kUploadSettings[static_cast<std::size_t>(upload)]);
+    if (!interval) {
+        entry.timer->Stop();
+        return;
+    }
+    entry.timer->SetInterval(*interval);
+    entry.timer->Start();
+}
+
+platform::Task<void> ReportingTimers::UploadTick(Upload upload) {
+    const auto self = shared_from_this();
+    UploadTimer& entry = uploadTimers_[static_cast<std::size_t>(upload)];
+    if (entry.isUploading) co_return;
+    entry.isUploading = true;
+    auto job = [upload] { RunUpload(upload); };
+    try {
+        co_await platform::RunOnPool(job);
+    } catch (...) {
+        entry.isUploading = false;
+        throw;
+    }
+    entry.isUploading = false;
+}
+
+platform::Task<void> ReportingTimers::AddDataCollectionAndUpload() {
+    const auto self = shared_from_this();
+    auto job = [] { RunUpload(Upload::DataCollection); };
+    co_await platform::RunOnPool(job);
+}
+
+std::unique_ptr<platform::DispatcherTimer> ReportingTimers::NewTimer(platform::Duration interval,
+                                                                     void (ReportingTimers::*tick)()) {
+    auto timer = std::make_unique<platform::DispatcherTimer>(dispatcher_);
+    timer->SetInterval(interval);
+    timer->Tick = [weak = weak_from_this(), tick] {
+        if (const auto self = weak.lock()) ((*self).*tick)();
+    };
+    return timer;
+}
+
+void ReportingTimers::SetPanelStatusCollectionTimer() {
+    if (!timerPanelStatusCollection_)
+        timerPanelStatusCollection_ = NewTimer(seconds{C::PANEL_STATUS_COLLECTION_INTERVAL},
+                                               &ReportingTimers::TimerPanelStatusCollection_Tick);
+    timerPanelStatusCollection_->Start();
+}
+
+void ReportingTimers::StopPanelStatusCollectionTimer() {
+    if (platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS)))
+        return;
+    timerPanelStatusCollection_.reset();
+}
+
+void ReportingTimers::TimerPanelStatusCollection_Tick() { ReportingHelper::PanelStatusCollection(); }
+
+void ReportingTimers::HandleStartSendingDeviceAndPanelStatus() {
+    BackgroundWork::Start(
+        [] {
+            APIHelper::UploadPanelStatus();
+            RunUpload(Upload::DataCollection);
+        },
+        "MainPage.HandleStartSendingDeviceAndPanelStatus");
+    SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, true);
+    AddTimerToStopContinuousReporting(static_cast<std::int32_t>(Action::PUSH_ID_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS));
+    SetPanelStatusCollectionTimer();
+}
+
+void ReportingTimers::HandleStopSendingDeviceAndPanelStatus() {
+    SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);
+    RemoveTimerToStopContinuousReporting(static_cast<std::int32_t>(Action::PUSH_ID_CLIENT_STOP_SENDING_DEVICE_AND_PANEL_STATUS));
+    if (!LumUtility::IsPanelTime()) StopPanelStatusCollectionTimer();
+}
+
+void ReportingTimers::AddTimerToStopContinuousReporting(std::int32_t pushNotificationActionType) {
+    const minutes windowLength{C::PANEL_STATUS_COLLECTION_STOP_INTERVAL};
+    std::unique_ptr<platform::DispatcherTimer>* timer = nullptr;
+    void (ReportingTimers::*tick)() = nullptr;
+    switch (static_cast<Action>(pushNotificationActionType)) {
+        case Action::PUSH_ID_CLIENT_START_SENDING_DOWNLOAD_PROGRESS:
+            timer = &timerToStopSendDownloadProgress_;
+            tick = &ReportingTimers::TimerToStopSendDownloadProgress_Tick;
+            break;
+        case Action::PUSH_ID_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS:
+            timer = &timerToStopSendDeviceAndPanelStatus_;
+            tick = &ReportingTimers::TimerToStopSendPanelStatus_Tick;
+            break;
+        default: return;
+    }
+    if (!*timer) *timer = NewTimer(windowLength, tick);
+    (*timer)->Start();
+}
+
+void ReportingTimers::RemoveTimerToStopContinuousReporting(std::int32_t pushNotificationActionType) {
+    switch (static_cast<Action>(pushNotificationActionType)) {
+        case Action::PUSH_ID_CLIENT_STOP_SENDING_DOWNLOAD_PROGRESS: timerToStopSendDownloadProgress_.reset(); break;
+        case Action::PUSH_ID_CLIENT_STOP_SENDING_DEVICE_AND_PANEL_STATUS: timerToStopSendDeviceAndPanelStatus_.reset(); break;
+        default: break;
+    }
+}
+
+void ReportingTimers::TimerToStopSendDownloadProgress_Tick() {
+    DownloadingHelper::DownloadIntermediateProgressStop();
+    RemoveTimerToStopContinuousReporting(static_cast<std::int32_t>(Action::PUSH_ID_CLIENT_STOP_SENDING_DOWNLOAD_PROGRESS));
+}
+
+void ReportingTimers::TimerToStopSendPanelStatus_Tick() { HandleStopSendingDeviceAndPanelStatus(); }
+
+std::optional<platform::Duration> ReportingTimers::UploadInterval(Upload upload) const {
+    const UploadTimer& entry = uploadTimers_[static_cast<std::size_t>(upload)];
+    if (!entry.timer || !entry.timer->IsEnabled()) return std::nullopt;
+    return entry.timer->Interval();
+}
+
+bool ReportingTimers::IsPanelStatusCollectionRunning() const {
+    return timerPanelStatusCollection_ && timerPanelStatusCollection_->IsEnabled();
+}
+
+bool ReportingTimers::IsStopSendDeviceAndPanelStatusRunning() const {
+    return timerToStopSendDeviceAndPanelStatus_ && timerToStopSendDeviceAndPanelStatus_->IsEnabled();
+}
+
+bool ReportingTimers::IsStopSendDownloadProgressRunning() const {
+    return timerToStopSendDownloadProgress_ && timerToStopSendDownloadProgress_->IsEnabled();
+}
+
+}  // namespace lumora

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/Dispatcher.h"
+#include "platform/DispatcherTimer.h"
+#include "platform/Task.h"
+
+namespace lumora {
+
+// The main page's reporting timers: the six upload timers, armed from the configuration while the
+// panels are inside their on-time and the device is active, the 75-second panel-status sampling and
+// the 30-minute ends of the two windows the server opens by command (device and panel status, download
+// progress). A tick whose previous upload is still running is skipped. UI thread; create with
+// std::make_shared.
+class ReportingTimers : public std::enable_shared_from_this<ReportingTimers> {
+public:
+    enum class Upload { PanelStatus, Snapshots, DeviceError, DataCollection, ContentPlayback, Log };
+
+    ReportingTimers();
+    ReportingTimers(const ReportingTimers&) = delete;
+    ReportingTimers& operator=(const ReportingTimers&) = delete;
+
+    // At start-up, when the device turns active, after a configuration update and at panel-on.
+    platform::Task<void> InitializeReportingTimers();
+    // Arms everything that runs during panel on-time, or stops it outside.
+    platform::Task<void> SetReportingTimers();
+    // IsAppActive: the panels' off-time has come (switches due panels off); false when playback is
+    // torn down because the device stops being active.
+    platform::Task<void> StopReportingTimers(bool IsAppActive);
+
+    void SetPanelStatusUploadTimer();
+    void SetSnapshotsUploadTimer();
+    void SetDeviceErrorUploadTimer();
+    void SetDataCollectionUploadTimer();
+    void SetContentPlaybackUploadTimer();
+    void SetLogUpdateIntervalTimer();
+
+    // A new device sample for now, then the upload of the stored samples.
+    platform::Task<void> AddDataCollectionAndUpload();
+
+    void SetPanelStatusCollectionTimer();
+    // Stops the sampling unless the server's status window is open.
+    void StopPanelStatusCollectionTimer();
+
+    // The server's status window (commands 25 and 26).
+    void HandleStartSendingDeviceAndPanelStatus();
+    void HandleStopSendingDeviceAndPanelStatus();
+    // 23 and 25 (re)start the 30-minute end of their window; 24 and 26 remove it.
+    void AddTimerToStopContinuousReporting(std::int32_t pushNotificationActionType);
+    void RemoveTimerToStopContinuousReporting(std::int32_t pushNotificationActionType);
+
+    // The armed interval of an upload timer; none while it is dropped or stopped.
+    std::optional<platform::Duration> UploadInterval(Upload upload) const;
+    bool IsPanelStatusCollectionRunning() const;
+    bool IsStopSendDeviceAndPanelStatusRunning() const;
+    bool IsStopSendDownloadProgressRunning() const;
+
+private:
+    struct UploadTimer {
+        std::unique_ptr<platform::DispatcherTimer> timer;
+        bool isUploading = false;
+    };
+
+    void SetUploadTimer(Upload upload);
+    platform::Task<void> UploadTick(Upload upload);
+    std::unique_ptr<platform::DispatcherTimer> NewTimer(platform::Duration interval, void (ReportingTimers::*tick)());
+    void TimerToStopSendDownloadProgress_Tick();
+    void TimerToStopSendPanelStatus_Tick();
+    void TimerPanelStatusCollection_Tick();
+
+    platform::Dispatcher& dispatcher_;
+    std::array<UploadTimer, 6> uploadTimers_;
+    std::unique_ptr<platform::DispatcherTimer> timerPanelStatusCollection_;
+    std::unique_ptr<platform::DispatcherTimer> timerToStopSendDeviceAndPanelStatus_;
+    std::unique_ptr<platform::DispatcherTimer> timerToStopSendDownloadProgress_;
+};
+
+}  // namespace lumora
