@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "fakecms/FakeCmsServer.h"
+#include "fakecms/ReportEndpoints.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/NetworkUtility.h"
+#include "foundation/SettingsHelper.h"
+#include "platform/ManualDispatcher.h"
+#include "player/ReportingTimers.h"
+#include "records/DatabaseLogSink.h"
+#include "records/SQLiteHelper.h"
+#include "server/TransportLimits.h"
+#include "support/TestAppContext.h"
+
+namespace lumora {
+namespace {
+
+using namespace std::chrono;
+using C = LumConstants;
+using Upload = ReportingTimers::Upload;
+
+class ReportingTimersTest : public ::testing::Test {
+protected:
+    ReportingTimersTest() {
+        SetNow(11, 0);
+        InstallDatabaseLogSink();
+        SQLiteHelper::Initialize();
+        SettingsHelper::SaveLocalStorageValue("APIBaseURL", server.BaseUrl());
+        SettingsHelper::SaveLocalStorageValue("SeverDeviceAuthToken", std::string("device-token"));
+        server.SetCurrentToken("device-token");
+        Configure({{C::SETTING_FREQUENCY_OF_PANEL_STATUS_UPDATE_KEY, "5"},
+                   {C::SETTING_FREQUENCY_OF_SNAPSHOTS_UPDATE_KEY, "60"},
+                   {C::SETTING_ERROR_UPDATE_INTERVAL_TIME_KEY, "5"},
+                   {C::SETTING_FREQUENCY_OF_DATA_COLLECTION_UPDATE_KEY, "30"},
+                   {C::SETTING_FREQUENCY_OF_CONTENT_PLAYBACK_UPDATE_KEY, "120"},
+                   {C::SETTING_LOG_UPDATE_INTERVAL_TIME_KEY, "15"}});
+    }
+    ~ReportingTimersTest() override {
+        timers.reset();
+        dispatcher.RunUntilIdle();
+        LogHelper::WaitUntilIdle();
+        LogHelper::InstallSink(nullptr);
+    }
+
+    void SetNow(int hour, int minute) {
+        dispatcher.VirtualClock().SetLocalNow(
+            platform::LocalTime{local_days{2024y / March / 15}.time_since_epoch() + hours{hour} + minutes{minute}});
+    }
+    static void Configure(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [key, value] : values) SettingsHelper::AddSetting(key, std::string(value), false);
+    }
+    void Run(platform::Task<void> task) {
+        dispatcher.RunUntilIdle();
+        task.Result();
+    }
+    std::size_t Requests(const std::string& path) const { return server.RequestsTo(path).size(); }
+
+    testing::TestAppContext context;
+    platform::ManualDispatcher dispatcher;
+    platform::ScopedCurrentDispatcher scopedDispatcher{dispatcher};
+    HttpHelper::ScopedTransportLimits limits{HttpHelper::TransportLimits{milliseconds{1500}, milliseconds{300}, milliseconds{300}, {}}};
+    ScopedNetworkState network{std::make_shared<FixedNetworkState>(
+        ConnectionProfile{"Ethernet", NetworkConnectivityLevel::InternetAccess, "eth0"}, std::vector<HostName>{})};
+    fakecms::FakeCmsServer server;
+    fakecms::ReportEndpoints reports{server};
+    std::shared_ptr<ReportingTimers> timers = std::make_shared<ReportingTimers>();
+};
+
+TEST_F(ReportingTimersTest, InsidePanelTimeEachTimerRunsAtItsConfiguredIntervalAndUnit) {
+    Run(timers->InitializeReportingTimers());
+
+    EXPECT_EQ(timers->UploadInterval(Upload::PanelStatus), seconds{5});
+    EXPECT_EQ(timers->UploadInterval(Upload::Snapshots), seconds{60});
+    EXPECT_EQ(timers->UploadInterval(Upload::DeviceError), minutes{5});
+    EXPECT_EQ(timers->UploadInterval(Upload::DataCollection), seconds{30});
+    EXPECT_EQ(timers->UploadInterval(Upload::ContentPlayback), seconds{120});
+    EXPECT_EQ(timers->UploadInterval(Upload::Log), minutes{15});
+    EXPECT_TRUE(timers->IsPanelStatusCollectionRunning());
+}
+
+TEST_F(ReportingTimersTest, AnUnusableIntervalStopsOnlyItsTimerAndAHugeOneIsCut) {
+    const char* unusable[] = {"0", "-3", "", "abc", "5 min"};
+    for (const char* value : unusable) {
+        SCOPED_TRACE(value);
+        Configure({{C::SETTING_ERROR_UPDATE_INTERVAL_TIME_KEY, value},
+                   {C::SETTING_LOG_UPDATE_INTERVAL_TIME_KEY, "99999999999999999999"}});
+        Run(timers->SetReportingTimers());
+
+        EXPECT_FALSE(timers->UploadInterval(Upload::DeviceError));
+        EXPECT_EQ(timers->UploadInterval(Upload::Log), milliseconds{std::numeric_limits<std::int32_t>::max()});
+        EXPECT_EQ(timers->UploadInterval(Upload::PanelStatus), seconds{5});
+    }
+    SettingsHelper::RemoveSetting(C::SETTING_ERROR_UPDATE_INTERVAL_TIME_KEY, false);
+    Run(timers->SetReportingTimers());
+    EXPECT_FALSE(timers->UploadInterval(Upload::DeviceError));
+}
+
+TEST_F(ReportingTimersTest, ArmingAgainRestartsTheInterval) {
+    Run(timers->SetReportingTimers());
+    dispatcher.AdvanceBy(seconds{30});
+    EXPECT_EQ(Requests("/dataCollection/v2"), 1u);
+
+    dispatcher.AdvanceBy(seconds{20});
+    Run(timers->SetReportingTimers());
+    dispatcher.AdvanceBy(seconds{29});
+    EXPECT_EQ(Requests("/dataCollection/v2"), 1u);
+    dispatcher.AdvanceBy(seconds{1});
+    EXPECT_EQ(Requests("/dataCollection/v2"), 2u);
+}
+
+TEST_F(ReportingTimersTest, OutsidePanelTimeEverythingIsDroppedAndCreatedAgainAtTheNextOnTime) {
+    Run(timers->SetReportingTimers());
+    SetNow(23, 0);
+    Run(timers->InitializeReportingTimers());
+
+    for (const Upload upload : {Upload::PanelStatus, Upload::Snapshots, Upload::DeviceError, Upload::DataCollection,
+                                Upload::ContentPlayback, Upload::Log})
+        EXPECT_FALSE(timers->UploadInterval(upload));
+    EXPECT_FALSE(timers->IsPanelStatusCollectionRunning());
+    dispatcher.AdvanceBy(hours{1});
+    EXPECT_TRUE(server.Requests().empty());
+
+    SetNow(9, 30);
+    Run(timers->InitializeReportingTimers());
+    EXPECT_EQ(timers->UploadInterval(Upload::Log), minutes{15});
+}
+
+TEST_F(ReportingTimersTest, AnInactiveDeviceInsidePanelTimeChangesNothing) {
+    Run(timers->SetReportingTimers());
+    SettingsHelper::SaveLocalStorageValue(C::APP_NOT_ACTIVE, true);
+    Configure({{C::SETTING_FREQUENCY_OF_PANEL_STATUS_UPDATE_KEY, "0"}});
+
+    Run(timers->SetReportingTimers());
+
+    EXPECT_EQ(timers->UploadInterval(Upload::PanelStatus), seconds{5});
+}
+
+TEST_F(ReportingTimersTest, AStatusWindowOutsidePanelTimeSamplesUntilItsThirtyMinutesEnd) {
+    SetNow(23, 0);
+    timers->HandleStartSendingDeviceAndPanelStatus();
+    dispatcher.RunUntilIdle();
+    EXPECT_TRUE(timers->IsPanelStatusCollectionRunning());
+    EXPECT_EQ(Requests("/dataCollection/v2"), 1u);
+
+    dispatcher.AdvanceBy(minutes{20});
+    timers->HandleStartSendingDeviceAndPanelStatus();
+    dispatcher.AdvanceBy(minutes{29});
+    EXPECT_TRUE(timers->IsPanelStatusCollectionRunning());
+    EXPECT_TRUE(platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS)));
+
+    dispatcher.AdvanceBy(minutes{1});
+    EXPECT_FALSE(timers->IsPanelStatusCollectionRunning());
+    EXPECT_FALSE(timers->IsStopSendDeviceAndPanelStatusRunning());
+    EXPECT_FALSE(platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS)));
+}
+
+TEST_F(ReportingTimersTest, ClosingTheWindowInsidePanelTimeKeepsTheSamplingAndPanelOffKeepsItWhileOpen) {
+    Run(timers->SetReportingTimers());
+    timers->HandleStartSendingDeviceAndPanelStatus();
+    timers->HandleStopSendingDeviceAndPanelStatus();
+    EXPECT_TRUE(timers->IsPanelStatusCollectionRunning());
+
+    timers->HandleStartSendingDeviceAndPanelStatus();
+    SetNow(23, 0);
+    Run(timers->StopReportingTimers(true));
+    EXPECT_TRUE(timers->IsPanelStatusCollectionRunning());
+    timers->HandleStopSendingDeviceAndPanelStatus();
+    EXPECT_FALSE(timers->IsPanelStatusCollectionRunning());
+}
+
+TEST_F(ReportingTimersTest, TheDownloadProgressWindowEndsByItselfOrByRemoval) {
+    timers->AddTimerToStopContinuousReporting(23);
+    EXPECT_TRUE(timers->IsStopSendDownloadProgressRunning());
+    timers->RemoveTimerToStopContinuousReporting(24);
+    EXPECT_FALSE(timers->IsStopSendDownloadProgressRunning());
+
+    timers->AddTimerToStopContinuousReporting(23);
+    timers->AddTimerToStopContinuousReporting(7);
+    dispatcher.AdvanceBy(minutes{30});
+    EXPECT_FALSE(timers->IsStopSendDownloadProgressRunning());
+}
+
+}  // namespace
+}  // namespace lumora
