@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,6 +130,27 @@ TEST_F(UploadTest, ReportPostSucceedsOnlyOn200) {
                   status == 200);
         EXPECT_EQ(server.RequestsTo("/panel/v2/status").at(0).body, R"({"panels":[]})");
     }
+}
+
+TEST_F(UploadTest, TwoUploadsOfOneFolderAtOnceEachSendAWholeArchiveOfTheirOwn) {
+    WriteFile(Local() / "DeviceLog" / "LumLogFile.txt", std::string(200000, 'L'));
+    server.Fail("POST", "/device-logs", Fault::Delay(std::chrono::milliseconds{200}));
+
+    std::vector<std::future<bool>> uploads;
+    for (int i = 0; i < 2; ++i)
+        uploads.push_back(std::async(std::launch::async, [] {
+            return HttpHelper::HttpPostZippedFolder("/device-logs", "DeviceLog", "{}", {});
+        }));
+
+    for (auto& upload : uploads) EXPECT_TRUE(upload.get());
+    const auto requests = server.RequestsTo("/device-logs");
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        const auto parts = FormParts(request);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(ArchiveEntries(parts[1].content).at("LumLogFile.txt").content, std::string(200000, 'L'));
+    }
+    EXPECT_TRUE(fs::is_empty(LumUtility::TemporaryFolder() / "Uploads"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,14 @@
 #include "player/qt/QtAppWindow.h"
 #include "player/qt/QtRendererFactory.h"
 #include "player/qt/QtTransitionRunner.h"
+#include "fakecms/ReportEndpoints.h"
 #include "records/ContentPlayBackManager.h"
+#include "records/DataCollectionManager.h"
+#include "records/DatabaseLogSink.h"
+#include "records/DeviceErrorManager.h"
+#include "records/LogManager.h"
+#include "records/PanelStatusManager.h"
+#include "records/ReportingHelper.h"
 #include "records/SQLiteHelper.h"
 #include "support/TestApplication.h"
 #include "support/CapturingLogSink.h"
@@ -202,6 +210,68 @@ TEST_F(PlayerEndToEndTest, ACorruptScheduleIsLoggedAndTheDefaultBackgroundStays)
     EXPECT_NEAR(corner.red(), 0x1d, 12);
     EXPECT_NEAR(corner.green(), 0x2b, 12);
     EXPECT_NEAR(corner.blue(), 0x3a, 12);
+}
+
+TEST_F(PlayerEndToEndTest, APlayingDeviceUploadsItsReportsAndKeepsOnlyWhatItDidNotSend) {
+    LogHelper::InstallSink(std::make_shared<DatabaseLogSink>());
+    const platform::LocalTime boundary = platform::Clock::Current().LocalNow() + 8s;
+    ServeCustomerSwitchingAt(boundary);
+    Config config = fakecms::DeviceEndpoints::SampleConfig();
+    config.weekOffs = std::vector<std::optional<std::string>>{};
+    config.panelOnTime = "00:00:00";
+    config.panelOffTime = "23:59:59";
+    config.frequencyOfDataCollectionUpdate = 1;
+    config.contentPlaybackSyncInterval = 2;
+    deviceEndpoints->SetConfig(config);
+    StoreOnboardedDevice(server->BaseUrl());
+    PanelStatusManager::AddPanelStatus({5, "ON_HDMI_CONNECTED", std::nullopt, true, 1'700'000'000'000, "+00:00"});
+    DeviceErrorManager::AddDeviceError({9, "Content download failed", 1'700'000'000'000, "", 101, std::nullopt});
+
+    player = std::make_unique<RunningPlayer>();
+    ASSERT_TRUE(WaitUntil([&] { return player->CurrentLayoutId() == 12; }, 25s));
+    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/analytics/content-playback").empty(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/dataCollection/v2").size() >= 2; }, 10s));
+    // The log-upload command's pass.
+    ReportingHelper::ProcessReportings(true);
+    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/device-logs").empty(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/panel/v2/status").size() == 1; }, 10s));
+    player.reset();
+    RunEventsFor(200ms);
+
+    std::set<std::string> sentPlayback;
+    for (const auto& request : server->RequestsTo("/analytics/content-playback"))
+        for (const auto& row : json::Json::parse(request.body)) sentPlayback.insert(row.dump());
+    EXPECT_TRUE(std::ranges::any_of(sentPlayback, [](const std::string& row) {
+        return json::Json::parse(row).at("campaignId") == 11;
+    }));
+    for (const auto& row : ContentPlayBackManager::GetContentPlayBack())
+        EXPECT_EQ(sentPlayback.count(json::Json(row).dump()), 0u) << "sent and still stored: " << json::Json(row).dump();
+
+    std::set<std::int64_t> sentSamples;
+    for (const auto& request : server->RequestsTo("/dataCollection/v2"))
+        for (const auto& row : json::Json::parse(request.body)) sentSamples.insert(row.at("timeOfStatus").get<std::int64_t>());
+    for (const auto& row : DataCollectionManager::GetDataCollection()) EXPECT_EQ(sentSamples.count(row.timeOfStatus), 0u);
+
+    const auto panelBodies = server->RequestsTo("/panel/v2/status");
+    ASSERT_EQ(panelBodies.size(), 1u);
+    EXPECT_EQ(json::Json::parse(panelBodies[0].body).at("panels").at(0).at("panelId"), 5);
+    EXPECT_TRUE(PanelStatusManager::GetPanelStatus().panels.empty());
+
+    const auto errorBodies = server->RequestsTo("/device/error");
+    ASSERT_FALSE(errorBodies.empty());
+    EXPECT_EQ(json::Json::parse(errorBodies[0].body).at("deviceErrors").at(0).at("errorDescription"), "Content download failed");
+    for (const auto& error : DeviceErrorManager::GetDeviceError().deviceErrors)
+        EXPECT_NE(error.errorDescription, "Content download failed");
+
+    const auto logRequest = server->RequestsTo("/device-logs").at(0);
+    const auto entries =
+        fakecms::ReportEndpoints::ArchiveEntries(fakecms::ReportEndpoints::FormPart(logRequest, "file").content);
+    std::set<std::string> sentLines;
+    for (const auto& line : json::Json::parse(entries.at("LumLogFile.txt").content))
+        sentLines.insert(line.at("LogTime").get<std::string>() + line.at("LogMessage").get<std::string>());
+    EXPECT_FALSE(sentLines.empty());
+    LogHelper::WaitUntilIdle();
+    for (const auto& line : LogManager::GetLog()) EXPECT_EQ(sentLines.count(line.LogTime + line.LogMessage), 0u);
 }
 
 }  // namespace
