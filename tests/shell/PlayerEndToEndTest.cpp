@@ -224,6 +224,7 @@ TEST_F(PlayerEndToEndTest, APlayingDeviceUploadsItsReportsAndKeepsOnlyWhatItDidN
     config.contentPlaybackSyncInterval = 2;
     deviceEndpoints->SetConfig(config);
     StoreOnboardedDevice(server->BaseUrl());
+    SQLiteHelper::Initialize();
     PanelStatusManager::AddPanelStatus({5, "ON_HDMI_CONNECTED", std::nullopt, true, 1'700'000'000'000, "+00:00"});
     DeviceErrorManager::AddDeviceError({9, "Content download failed", 1'700'000'000'000, "", 101, std::nullopt});
 
