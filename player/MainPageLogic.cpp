@@ -113,8 +113,12 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         const platform::LocalTime loadTime = LumExtensions::ToLumTime(platform::Clock::Current().LocalNow());
         SettingsHelper::SaveLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME, LumExtensions::ToLumDateTimeString(loadTime));
         const bool newOnboarding = LumUtility::IsNewOnBoarding();
-        // A restart plays the stored schedule at once; the sync below restarts it on the fresh one.
-        if (!newOnboarding && LumUtility::IsDeviceActive()) co_await scheduleMachine_->SetLayoutScheduleTimer();
+        // A restart plays the stored schedule at once, once the previous run's open records are closed;
+        // the sync below restarts it on the fresh one.
+        if (!newOnboarding && LumUtility::IsDeviceActive()) {
+            co_await reporting_->ProcessOnOffAtLoad();
+            co_await scheduleMachine_->SetLayoutScheduleTimer();
+        }
         auto getServerTimeOffset = [] { APIHelper::GetServerTimeOffset(); };
         if (newOnboarding) {
             co_await platform::RunOnPool(getServerTimeOffset);
@@ -140,7 +144,6 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         LogUnavailableStep(caller, "InitPushNotification");
         LogUnavailableStep(caller, "StartRabbitMQCommunication");
         if (isRemovedDevice_ || !LumUtility::IsDeviceActive()) co_return;
-        if (!newOnboarding) LogUnavailableStep(caller, "ProcessOnOffAtLoad");
         co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
         SyncOrchestrator::ReportLinkedLocalServer();
         SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);

@@ -11,7 +11,10 @@
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/SettingsHelper.h"
+#include "foundation/LogHelper.h"
+#include "player/LayoutHelper.h"
 #include "player/UnavailableStep.h"
+#include "records/DeviceOnOffManager.h"
 #include "records/DeviceStatusSamples.h"
 #include "records/PanelStatusSampling.h"
 #include "records/ReportUploads.h"
@@ -90,7 +93,8 @@ platform::Task<void> ReportingTimers::SetReportingTimers() {
     }
     if (!LumUtility::IsDeviceActive()) co_return;
     LumUtility::DoPanelOnIfNotDoneToday();
-    LogUnavailableStep("MainPage.SetReportingTimers", "SetPanelOffTimer, SetOnOffTimer and SetScreenshotTimer");
+    LogUnavailableStep("MainPage.SetReportingTimers", "SetPanelOffTimer and SetScreenshotTimer");
+    co_await SetOnOffTimer();
     SetPanelStatusCollectionTimer();
     SetPanelStatusUploadTimer();
     SetSnapshotsUploadTimer();
@@ -106,8 +110,12 @@ platform::Task<void> ReportingTimers::StopReportingTimers(bool IsAppActive) {
         auto handlePanelOff = [] { LumUtility::HandlePanelOff(); };
         co_await platform::RunOnPool(handlePanelOff);
     }
-    LogUnavailableStep("MainPage.StopReportingTimers", "StopPanelOffTimer and the screenshot and on/off timers");
+    LogUnavailableStep("MainPage.StopReportingTimers", "StopPanelOffTimer and the screenshot timer");
     StopPanelStatusCollectionTimer();
+    if (IsAppActive) {
+        timerOnOffCollection_.reset();
+        isOnOffTimerWanted_ = false;
+    }
     for (const Upload upload : {Upload::DataCollection, Upload::PanelStatus, Upload::Snapshots, Upload::DeviceError,
                                 Upload::ContentPlayback, Upload::Log})
         uploadTimers_[static_cast<std::size_t>(upload)].timer.reset();
@@ -151,6 +159,50 @@ platform::Task<void> ReportingTimers::UploadTick(Upload upload) {
     }
     entry.isUploading = false;
 }
+
+platform::Task<void> ReportingTimers::ProcessOnOffAtLoad() {
+    const auto self = shared_from_this();
+    isOnOffAtLoadPending_ = true;
+    try {
+        auto closeStalePeriod = [] { DeviceOnOffManager::WriteOnOfTime(false); };
+        co_await platform::RunOnPool(closeStalePeriod);
+        isOnOffAtLoadPending_ = false;
+        co_await LayoutHelper::UnscheduledOFFContentPlayBack();
+        BackgroundWork::Start(APIHelper::UpdateDeviceOnOffStatus, "MainPage.ProcessOnOffAtLoad");
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.ProcessOnOffAtLoad");
+    }
+    isOnOffAtLoadPending_ = false;
+    if (isOnOffTimerWanted_) co_await SetOnOffTimer();
+}
+
+platform::Task<void> ReportingTimers::SetOnOffTimer() {
+    const auto self = shared_from_this();
+    isOnOffTimerWanted_ = true;
+    if (isOnOffAtLoadPending_) co_return;
+    co_await WriteOnOfTime(true);
+    if (!isOnOffTimerWanted_) co_return;
+    if (!timerOnOffCollection_) {
+        timerOnOffCollection_ = std::make_unique<platform::DispatcherTimer>(dispatcher_);
+        timerOnOffCollection_->SetInterval(seconds{C::ON_OFF_COLLECTION_INTERVAL});
+        timerOnOffCollection_->Tick = [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) platform::Task<void> tick = self->WriteOnOfTime(true);
+        };
+    }
+    timerOnOffCollection_->Start();
+}
+
+platform::Task<void> ReportingTimers::WriteOnOfTime(bool isTick) {
+    const auto self = shared_from_this();
+    auto write = [isTick] { DeviceOnOffManager::WriteOnOfTime(isTick); };
+    try {
+        co_await platform::RunOnPool(write);
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.WritDeviceOnOfTime");
+    }
+}
+
+bool ReportingTimers::IsOnOffTimerRunning() const { return timerOnOffCollection_ && timerOnOffCollection_->IsEnabled(); }
 
 platform::Task<void> ReportingTimers::AddDataCollectionAndUpload() {
     const auto self = shared_from_this();

@@ -40,6 +40,14 @@ public:
     void SetContentPlaybackUploadTimer();
     void SetLogUpdateIntervalTimer();
 
+    // Once per start, before anything plays: closes the period the previous run left open and the
+    // playback rows it left open (recording the down time), then starts the replay of the on/off
+    // history as samples on the pool. The heartbeat writes only after the period was closed.
+    platform::Task<void> ProcessOnOffAtLoad();
+    // One heartbeat write, then one every 15 seconds.
+    platform::Task<void> SetOnOffTimer();
+    bool IsOnOffTimerRunning() const;
+
     // A new device sample for now, then the upload of the stored samples.
     platform::Task<void> AddDataCollectionAndUpload();
 
@@ -72,12 +80,17 @@ private:
     void TimerToStopSendDownloadProgress_Tick();
     void TimerToStopSendPanelStatus_Tick();
     void TimerPanelStatusCollection_Tick();
+    platform::Task<void> WriteOnOfTime(bool isTick);
 
     platform::Dispatcher& dispatcher_;
     std::array<UploadTimer, 6> uploadTimers_;
     std::unique_ptr<platform::DispatcherTimer> timerPanelStatusCollection_;
     std::unique_ptr<platform::DispatcherTimer> timerToStopSendDeviceAndPanelStatus_;
     std::unique_ptr<platform::DispatcherTimer> timerToStopSendDownloadProgress_;
+    std::unique_ptr<platform::DispatcherTimer> timerOnOffCollection_;
+    // While the at-load processing has not closed the previous period, the heartbeat waits.
+    bool isOnOffAtLoadPending_ = false;
+    bool isOnOffTimerWanted_ = false;
 };
 
 }  // namespace lumora

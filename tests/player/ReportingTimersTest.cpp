@@ -12,7 +12,9 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/ManualDispatcher.h"
 #include "player/ReportingTimers.h"
+#include "records/ContentPlayBackManager.h"
 #include "records/DatabaseLogSink.h"
+#include "records/DeviceOnOffManager.h"
 #include "records/SQLiteHelper.h"
 #include "server/TransportLimits.h"
 #include "support/TestAppContext.h"
@@ -183,6 +185,45 @@ TEST_F(ReportingTimersTest, TheDownloadProgressWindowEndsByItselfOrByRemoval) {
     timers->AddTimerToStopContinuousReporting(7);
     dispatcher.AdvanceBy(minutes{30});
     EXPECT_FALSE(timers->IsStopSendDownloadProgressRunning());
+}
+
+TEST_F(ReportingTimersTest, TheAtLoadProcessingClosesThePreviousRunBeforeTheFirstHeartbeatWrites) {
+    SQLiteHelper::ExecuteCommand("INSERT INTO DeviceOnOffTime (startTime, lastCheckTime) VALUES (?, ?)",
+                                 {std::string("2024-03-15 08:00:00"), std::string("2024-03-15 10:30:00")});
+    LumContentPlayBackReport open;
+    open.startTimeOfCampaign = 1'710'489'600'000;
+    open.planogramId = 5;
+    open.campaignId = 11;
+    open.contentId = 101;
+    open.playbackStatus = "YES";
+    open.CurrentlyPlaying = true;
+    ContentPlayBackManager::AddContentPlayBack(open);
+
+    // Both start before either has run: the heartbeat must not refresh the stale period.
+    platform::Task<void> atLoad = timers->ProcessOnOffAtLoad();
+    platform::Task<void> heartbeat = timers->SetOnOffTimer();
+    Run(std::move(atLoad));
+    dispatcher.RunUntilIdle();
+
+    const auto periods = DeviceOnOffManager::GetDeviceOnOff();
+    ASSERT_EQ(periods.size(), 1u) << "the closed period was replayed and removed";
+    EXPECT_EQ(periods[0].startTime, "2024-03-15 11:00:00");
+    const auto closed = ContentPlayBackManager::GetContentPlayBack();
+    ASSERT_EQ(closed.size(), 1u);
+    // Closed at the last heartbeat plus 10 seconds.
+    EXPECT_EQ(closed[0].endTimeOfCampaign, 1'710'498'610'000);
+    const auto down = ContentPlayBackManager::GetContentPlayBackError();
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].startTimeOfFailure, 1'710'498'610'000);
+    EXPECT_EQ(down[0].endTimeOfFailure, 1'710'500'400'000);
+    EXPECT_EQ(down[0].reasonForFailure, "Media player down");
+    EXPECT_TRUE(timers->IsOnOffTimerRunning());
+
+    dispatcher.AdvanceBy(seconds{15});
+    EXPECT_EQ(DeviceOnOffManager::GetDeviceOnOff().at(0).lastCheckTime, "2024-03-15 11:00:15");
+    SetNow(23, 0);
+    Run(timers->StopReportingTimers(true));
+    EXPECT_FALSE(timers->IsOnOffTimerRunning());
 }
 
 }  // namespace
