@@ -91,7 +91,10 @@ TEST_F(ServerSelectionTest, IsConnectedAsksTheCloudOnlyWhenTheLocalServerFails) 
 }
 
 TEST_F(ServerSelectionTest, AStoredLocalServerAddressThatCannotBeUsedCountsAsAbsent) {
-    SetLocalServer("10.0.0.5:99999");
+    // An unusable address is said once until another one is stored: a repeated run stores another one.
+    static int run = 0;
+    const std::string address = "10.0.0.5:" + std::to_string(99999 + run++);
+    SetLocalServer(address);
 
     EXPECT_FALSE(HttpHelper::GetLocalServerUrl());
     EXPECT_FALSE(HttpHelper::IsLocalServerConnected());
@@ -100,7 +103,7 @@ TEST_F(ServerSelectionTest, AStoredLocalServerAddressThatCannotBeUsedCountsAsAbs
     EXPECT_EQ(answer->result, "cloud");
     EXPECT_TRUE(HttpHelper::HttpPutServiceResponse<LumResponse>("/thing", nullptr, {}, false));
     EXPECT_TRUE(HttpHelper::IsConnected());
-    EXPECT_TRUE(Logged("The local server address \"10.0.0.5:99999\" is unusable; the cloud server is used"));
+    EXPECT_TRUE(Logged("The local server address \"" + address + "\" is unusable; the cloud server is used"));
 }
 
 TEST_F(ServerSelectionTest, WithoutNetworkNothingIsSent) {
