@@ -101,8 +101,12 @@ TEST_F(DBusDisplayRequestTest, ReleaseBeforeTheServiceAnsweredGivesTheCookieBack
     EXPECT_TRUE(screenSaver.inhibitions.empty());
 }
 
-// Each reason is said once per process, whichever request meets it: a second request says nothing.
+// Each reason is said once per process, whichever request meets it: a second request says nothing,
+// and neither does a repeated run of this test.
 TEST_F(DBusDisplayRequestTest, WithoutScreenSaverOrBusDoesNothingAndSaysSoOnce) {
+    static bool saidBefore = false;
+    const int said = saidBefore ? 0 : 1;
+    saidBefore = true;
     struct Case {
         const char* name;
         QDBusConnection connection;
@@ -118,7 +122,10 @@ TEST_F(DBusDisplayRequestTest, WithoutScreenSaverOrBusDoesNothingAndSaysSoOnce) 
         DBusDisplayRequest request(testCase.connection);
         for (int round = 0; round < 2; ++round) {
             request.RequestActive();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return log.CountLinesWith(kUnavailable) == 1; }, kWaitMilliseconds)) << log.Text();
+            if (said == 1) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return log.CountLinesWith(kUnavailable) == 1; }, kWaitMilliseconds))
+                    << log.Text();
+            }
             ASSERT_TRUE(RoundTrip());
             request.RequestRelease();
         }
@@ -126,8 +133,8 @@ TEST_F(DBusDisplayRequestTest, WithoutScreenSaverOrBusDoesNothingAndSaysSoOnce) 
         another.RequestActive();
         ASSERT_TRUE(RoundTrip());
         another.RequestRelease();
-        EXPECT_EQ(log.CountLinesWith(kUnavailable), 1) << log.Text();
-        EXPECT_EQ(log.CountLinesWith(testCase.logged), 1) << log.Text();
+        EXPECT_EQ(log.CountLinesWith(kUnavailable), said) << log.Text();
+        EXPECT_EQ(log.CountLinesWith(testCase.logged), said) << log.Text();
     }
     QDBusConnection::disconnectFromBus("no bus");
 }
