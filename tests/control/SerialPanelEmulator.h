@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/RequiredService.h"
+
 namespace lumora::testing {
 
 // A serial display panel at the far end of a socat pseudo-terminal pair. The player opens
@@ -51,13 +53,6 @@ private:
 };
 
 // Skips the test when the emulator did not start, or fails it when CI=true.
-#define LUMORA_REQUIRE_SERIAL_EMULATOR(emulator)                                               \
-    do {                                                                                       \
-        if (!(emulator).Started()) {                                                           \
-            const char* ci = std::getenv("CI");                                                \
-            if (ci != nullptr && std::string(ci) == "true") FAIL() << "socat did not start"; \
-            GTEST_SKIP() << "socat did not start";                                             \
-        }                                                                                      \
-    } while (false)
+#define LUMORA_REQUIRE_SERIAL_EMULATOR(emulator) LUMORA_REQUIRE_SERVICE((emulator).Started(), "socat did not start")
 
 }  // namespace lumora::testing

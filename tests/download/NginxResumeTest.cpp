@@ -4,6 +4,7 @@
 #include "NginxServer.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/LumUtilityFiles.h"
+#include "support/RequiredService.h"
 #include "support/TempFolder.h"
 
 namespace lumora {
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(NginxResumeTest, ResumesRestartsAndRecognisesStoredFilesAgainstNginx) {
     nginx = std::make_unique<testing::NginxServer>(site.Path());
-    if (!nginx->Started()) GTEST_SKIP() << "nginx could not start: " << nginx->Problem();
+    LUMORA_REQUIRE_SERVICE(nginx->Started(), "nginx could not start: " + nginx->Problem());
     const std::string resumed = Pattern(3 * kMiB + 11, 1);
     const std::string whole = Pattern(kMiB + 5, 2);
     const std::string stored = Pattern(70000, 3);
