@@ -218,8 +218,31 @@ void VideoControl::PlaySource(const QUrl& url, std::unique_ptr<MemorySource> mem
         player_->setSource(url);
     }
     memory_ = std::move(memory);
-    player_->play();
+    StartAtItemStart();
     openTimeout_->start();
+}
+
+// A stored video prefetched before its item's start waits paused on its first frame and plays from the
+// start; one joined late plays at once, from the position the item has reached.
+void VideoControl::StartAtItemStart() {
+    const auto untilStart = startDateTime_ ? *startDateTime_ - LumExtensions::ServerNow() : platform::LocalTime::duration{};
+    if (isVideoOnline_ || untilStart <= platform::LocalTime::duration::zero()) {
+        player_->play();
+        return;
+    }
+    player_->pause();
+    if (!itemStart_) {
+        itemStart_ = std::make_unique<platform::DispatcherTimer>();
+        itemStart_->Tick = [weak = weak_from_this()] {
+            const auto self = weak.lock();
+            if (!self) return;
+            auto& video = static_cast<VideoControl&>(*self);
+            video.itemStart_->Stop();
+            if (video.player_ && !video.IsReleased()) video.player_->play();
+        };
+    }
+    itemStart_->SetInterval(std::chrono::ceil<std::chrono::milliseconds>(untilStart));
+    itemStart_->Start();
 }
 
 void VideoControl::Player_MediaStatusChanged(QMediaPlayer::MediaStatus status) {
@@ -461,6 +484,7 @@ void VideoControl::Unloaded() {
 void VideoControl::Release() {
     try {
         timerReload_.reset();
+        itemStart_.reset();
         if (openTimeout_) openTimeout_->stop();
         playerSignals_.reset();
         if (player_) {

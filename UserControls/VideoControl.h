@@ -63,6 +63,7 @@ private:
     void PlaySource(const QUrl& url, std::unique_ptr<MemorySource> memory);
     void HandleFailure();
     void SetRetryTimer();
+    void StartAtItemStart();
     platform::Task<void> TimerReload_Tick();
     void ClearGrid();
     void InitializeNoNetworkView();
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<QObject> playerSignals_;
     std::unique_ptr<MemorySource> memory_;
     std::unique_ptr<platform::DispatcherTimer> timerReload_;
+    std::unique_ptr<platform::DispatcherTimer> itemStart_;
 
     bool elementVisible_ = true;
     bool couldNotPlayStream_ = false;

@@ -2,15 +2,24 @@
 
 #include <QPainter>
 #include <QVideoSink>
+#include <mutex>
 
 namespace lumora {
 
 namespace {
 std::atomic<std::uint64_t> receivedFrames{0};
 std::atomic<std::uint64_t> droppedFrames{0};
+std::mutex firstFramesMutex;
+std::vector<double> firstFramePositions;
+constexpr double kMicrosecondsPerMillisecond = 1000.0;
 }  // namespace
 
 VideoSurface::FrameCounts VideoSurface::ProcessFrameCounts() { return {receivedFrames.load(), droppedFrames.load()}; }
+
+std::vector<double> VideoSurface::FirstPaintedFramePositions() {
+    std::lock_guard lock(firstFramesMutex);
+    return firstFramePositions;
+}
 
 VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this)) {
     connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
@@ -35,6 +44,7 @@ void VideoSurface::SetBoxSize(std::optional<QSizeF> size) {
 void VideoSurface::ClearFrame() {
     frame_ = QVideoFrame();
     framePainted_ = true;
+    firstFramePainted_ = false;
     update();
 }
 
@@ -50,6 +60,11 @@ void VideoSurface::paintEvent(QPaintEvent*) {
     options.aspectRatioMode = stretch_ == Stretch::Fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
     frame_.paint(&painter, PictureArea(), options);
     framePainted_ = true;
+    if (!firstFramePainted_ && frame_.startTime() >= 0) {
+        firstFramePainted_ = true;
+        std::lock_guard lock(firstFramesMutex);
+        firstFramePositions.push_back(static_cast<double>(frame_.startTime()) / kMicrosecondsPerMillisecond);
+    }
 }
 
 }  // namespace lumora

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QVideoSink;
 
@@ -38,6 +39,9 @@ public:
         std::uint64_t Dropped = 0;
     };
     static FrameCounts ProcessFrameCounts();
+    // The stream position of the first frame each surface painted of each source, in milliseconds, in
+    // the order they were painted.
+    static std::vector<double> FirstPaintedFramePositions();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +52,7 @@ private:
     QVideoSink* sink_;
     QVideoFrame frame_;
     bool framePainted_ = true;
+    bool firstFramePainted_ = false;
     Stretch stretch_ = Stretch::Uniform;
     std::optional<QSizeF> boxSize_;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace lumora::benchmark {
 
@@ -39,13 +40,15 @@ std::string Md5Hex(const std::string& bytes) {
 
 }  // namespace
 
-std::vector<BenchmarkFile> ServeBenchmarkFiles(fakecms::FakeCmsServer& server, int count, std::size_t size) {
+std::vector<BenchmarkFile> WriteBenchmarkFiles(const std::filesystem::path& root, int count, std::size_t size,
+                                               const std::function<std::string(const std::string&)>& urlOf) {
+    std::filesystem::create_directories(root / "media");
     std::vector<BenchmarkFile> files;
     for (int id = 1; id <= count; ++id) {
-        std::string bytes = PseudoRandomBytes(size, static_cast<std::uint64_t>(id));
-        const std::string path = "/media/" + std::to_string(id);
-        files.push_back({id, size, Md5Hex(bytes), server.BaseUrl() + path});
-        server.ServeFile(path, std::move(bytes));
+        const std::string bytes = PseudoRandomBytes(size, static_cast<std::uint64_t>(id));
+        const std::string path = "media/" + std::to_string(id);
+        std::ofstream(root / path, std::ios::binary) << bytes;
+        files.push_back({id, size, Md5Hex(bytes), urlOf(path)});
     }
     return files;
 }

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "fakecms/FakeCmsServer.h"
+#include <filesystem>
+#include <functional>
 
 namespace lumora::benchmark {
 
-// One file the fake server serves at "/media/<id>".
+// One file a local web server serves at "/media/<id>".
 struct BenchmarkFile {
     int id = 0;
     std::size_t size = 0;
@@ -16,8 +17,10 @@ struct BenchmarkFile {
     std::string url;
 };
 
-// Serves count files of the given size, with pseudo-random bytes that differ per file.
-std::vector<BenchmarkFile> ServeBenchmarkFiles(fakecms::FakeCmsServer& server, int count, std::size_t size);
+// Writes count files of the given size, pseudo-random bytes that differ per file, as "media/<id>" under
+// root; urlOf gives the address a path under root is served at.
+std::vector<BenchmarkFile> WriteBenchmarkFiles(const std::filesystem::path& root, int count, std::size_t size,
+                                               const std::function<std::string(const std::string&)>& urlOf);
 
 std::size_t TotalBytes(const std::vector<BenchmarkFile>& files);
 

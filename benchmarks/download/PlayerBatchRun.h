@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BenchmarkMedia.h"
+#include "fakecms/FakeCmsServer.h"
 
 namespace lumora::benchmark {
 

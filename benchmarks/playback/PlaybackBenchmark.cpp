@@ -1,6 +1,9 @@
-// Plays a four-region layout of short images and one video offscreen through the Qt views for a
-// fixed time, then prints how late each item switch came, CPU time and peak memory.
+// Plays a four-region layout of short images with fades and one 1080p30 video offscreen through the Qt
+// views for a fixed time, then prints how late each item switch came, the first frame of each video
+// play, dropped frames, CPU time of the process and of the UI thread, peak memory, and the goals.
+// Usage: lumora_playback_benchmark [--seconds N] [--check]
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "SwitchRecorder.h"
+#include "benchmarks/BenchmarkVerdict.h"
 #include "UserControls/RendererRegistration.h"
 #include "UserControls/VideoSurface.h"
 #include "download/ContentFiles.h"
@@ -79,8 +83,24 @@ std::string TestClip(const std::filesystem::path& folder) {
     return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 }
 
+// Goals: no video frame replaced before it was painted, each play's first painted frame the clip's
+// first, and the UI thread busy less than half of the time; the margins are what noise stays within.
+constexpr double kDroppedFramesGoal = 0;
+constexpr double kDroppedFramesNoise = 2;
+constexpr double kFirstFrameGoalMs = 0;
+constexpr double kFirstFrameNoiseMs = 34;
+constexpr double kUiThreadGoalPercent = 50;
+constexpr double kUiThreadNoisePercent = 10;
+
+double ThreadCpuSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 MediaContent Item(std::int32_t id, std::int32_t seconds, MediaContentType kind = MediaContentType::Image) {
     MediaContent item;
+    item.EntryAnimation = AnimationType::FadeIn;
     item.ContentId = id;
     item.ContentType = kind;
     item.ContentDuration = seconds;
@@ -180,10 +200,12 @@ int main(int argc, char** argv) {
     entry.startDateTime = LumExtensions::ToLumDateTimeString(start);
     entry.endDateTime = LumExtensions::ToLumDateTimeString(end + 10s);
 
+    const double uiThreadAtStart = ThreadCpuSeconds();
     auto build = LayoutHelper::GetScreenRegionsAsync(root, layout, entry, false);
     while (!build.IsCompleted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (const auto grid = build.Result()) grid->SetVisible(true);
     RunEventsFor(std::chrono::ceil<std::chrono::milliseconds>(end + 500ms - LumExtensions::ServerNow()));
+    const double uiThreadSeconds = ThreadCpuSeconds() - uiThreadAtStart;
 
     std::vector<std::vector<platform::LocalTime>> planned;
     for (const auto& region : *layout.Regions) planned.push_back(PlannedSwitches(region, start, end));
@@ -209,8 +231,24 @@ int main(int argc, char** argv) {
                     lateness[lateness.size() / 2], lateness.back(), lateness.front());
     std::printf("CPU time: %.2f s (%.1f %% of one core)\n", cpuSeconds, 100.0 * cpuSeconds / seconds);
     std::printf("peak memory (ru_maxrss): %ld KiB\n", usage.ru_maxrss);
+    std::printf("UI thread CPU time while playing: %.2f s (%.1f %% of one core)\n", uiThreadSeconds,
+                100.0 * uiThreadSeconds / seconds);
     const auto frames = VideoSurface::ProcessFrameCounts();
     std::printf("video frames: %llu received, %llu dropped (replaced before they were painted)\n",
                 static_cast<unsigned long long>(frames.Received), static_cast<unsigned long long>(frames.Dropped));
-    return 0;
+    std::vector<double> firstFrames = VideoSurface::FirstPaintedFramePositions();
+    std::sort(firstFrames.begin(), firstFrames.end());
+    std::vector<benchmark::Goal> goals{{"UI thread share of one core (%)", 100.0 * uiThreadSeconds / seconds,
+                             kUiThreadGoalPercent, kUiThreadNoisePercent, ""}};
+    if (!clip.empty()) {
+        goals.push_back({"dropped video frames", static_cast<double>(frames.Dropped), kDroppedFramesGoal,
+                         kDroppedFramesNoise, ""});
+        if (!firstFrames.empty()) {
+            std::printf("first painted frame of each play: %zu plays, median %.1f ms, latest %.1f ms into the clip\n",
+                        firstFrames.size(), firstFrames[firstFrames.size() / 2], firstFrames.back());
+            goals.push_back({"median position of a play's first painted frame (ms)", firstFrames[firstFrames.size() / 2],
+                             kFirstFrameGoalMs, kFirstFrameNoiseMs, ""});
+        }
+    }
+    return benchmark::ReportVerdicts(goals, benchmark::HasFlag(argc, argv, "--check"));
 }

@@ -116,6 +116,24 @@ TEST_F(VideoControlTest, AStoredVideoOpensWhereItWouldBeHadItPlayedSinceTheItemS
     }
 }
 
+TEST_F(VideoControlTest, AVideoLoadedBeforeItsItemStartsWaitsPausedOnItsFirstFrameAndPlaysFromTheStart) {
+    const std::string clip = RedClip();
+    REQUIRE_CLIP(clip);
+    StoreContent(std::to_string(kContentId), clip);
+    RendererParameters parameters = ParametersFor(VideoItem());
+    parameters.StartDateTime = LumExtensions::ServerNow() + 1500ms;
+
+    const auto video = ShowVideo(parameters);
+
+    ASSERT_TRUE(ShowsFrame(*video));
+    EXPECT_EQ(video->Player()->playbackState(), QMediaPlayer::PausedState);
+    RunEventsFor(300ms);
+    EXPECT_EQ(video->Player()->position(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return video->Player()->playbackState() == QMediaPlayer::PlayingState; }, 5s));
+    EXPECT_GE(LumExtensions::ServerNow(), *parameters.StartDateTime);
+    ASSERT_TRUE(WaitUntil([&] { return video->Player()->position() > 0; }));
+}
+
 TEST_F(VideoControlTest, AMissingFileShowsNotFoundAndUnplayableBytesShowNoVideoEachWithOneFailure) {
     const auto missing = ShowVideo(VideoItem());
     EXPECT_EQ(missing->ShownPicture(), LumConstants::NOT_FOUND_VIDEO_PIC_URL);
