@@ -11,7 +11,7 @@
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/SettingsHelper.h"
 #include "player/App.h"
-#include "player/UnavailableStep.h"
+#include "records/DailyConfigRecords.h"
 #include "server/DeviceConfiguration.h"
 #include "server/DeviceLogin.h"
 #include "server/HttpHelper.h"
@@ -52,7 +52,7 @@ platform::Task<void> App::PerformSync(bool isFullSync) {
 platform::Task<void> App::UpdateConfigInBackground() {
     auto refreshConfig = [] {
         if (const auto configurations = APIHelper::GetDeviceConfig()) ConfigSettings::SaveConfig(*configurations);
-        LogUnavailableStep("App.UpdateConfigInBackground", "UpdatePendingConfigData");
+        LumUtility::UpdatePendingConfigData(true, false, false, std::nullopt);
         LumUtility::WriteBusinessScheduleTime();
     };
     co_await platform::RunOnPool(refreshConfig);

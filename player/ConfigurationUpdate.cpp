@@ -4,8 +4,11 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/LumUtilityPowerSchedule.h"
+#include "foundation/LogHelper.h"
 #include "foundation/SettingsHelper.h"
-#include "player/UnavailableStep.h"
+#include "platform/Task.h"
+#include "records/DailyConfigRecords.h"
+#include "records/ReportUploads.h"
 #include "server/DeviceConfiguration.h"
 #include "server/FacebookAccessToken.h"
 
@@ -34,6 +37,22 @@ ConfigurationSnapshot ConfigurationSnapshot::Take() {
     return snapshot;
 }
 
+platform::Task<bool> HandlePendingConfigData(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
+                                             std::optional<platform::LocalTime> tickDateTime) {
+    auto recordAndUpload = [=] {
+        try {
+            LumUtility::UpdatePendingConfigData(configUpdate, isPanelOnTick, isPanelOffTick, tickDateTime);
+            APIHelper::UploadPanelStatus();
+            APIHelper::UploadDataCollection();
+            return true;
+        } catch (const std::exception& ex) {
+            LogHelper::ExceptionLogging(ex, "LumUtility.HandlePendingConfigData");
+            return false;
+        }
+    };
+    co_return co_await platform::RunOnPool(recordAndUpload);
+}
+
 platform::Task<ConfigurationChange> UpdateDeviceConfiguration(bool isNewOnboarding) {
     ConfigurationChange change;
     change.before = ConfigurationSnapshot::Take();
@@ -44,8 +63,9 @@ platform::Task<ConfigurationChange> UpdateDeviceConfiguration(bool isNewOnboardi
     change.after = ConfigurationSnapshot::Take();
     if (change.FeedKeyStampChanged()) APIHelper::GetFacebookAccessToken();
     LumUtility::WriteLumInfoToFile();
-    if (change.PanelTimesChanged() || isNewOnboarding)
-        LogUnavailableStep("MainPage.UpdateConfig", "HandlePendingConfigData");
+    if (change.PanelTimesChanged() || isNewOnboarding) {
+        platform::Task<bool> pendingConfigData = HandlePendingConfigData(true, false, false, std::nullopt);
+    }
     co_return change;
 }
 

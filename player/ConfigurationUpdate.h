@@ -33,6 +33,12 @@ struct ConfigurationChange {
     bool OffDaysChanged() const { return before.weekOffs != after.weekOffs; }
 };
 
+// Writes and sends the daily configuration records and the records of a panel-on or panel-off tick
+// (tickDateTime, the moment its timer was armed for) on the pool, then uploads the panel status and
+// the device data. False, logged, when a step failed; the steps after it are skipped.
+platform::Task<bool> HandlePendingConfigData(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
+                                             std::optional<platform::LocalTime> tickDateTime);
+
 // Reloads the device configuration from the server into the settings store (nothing is stored
 // without an answer) and runs what follows every reload: a changed feed-key stamp starts the
 // Facebook token request, the business-time file is rewritten, and changed panel times or a new

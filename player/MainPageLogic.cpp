@@ -128,7 +128,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
             const std::string mark = platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME));
             if (LumExtensions::ToLumDateTime(mark) > loadTime) co_return;
             co_await platform::RunOnPool(getServerTimeOffset);
-            LogUnavailableStep(caller, "HandlePendingConfigData");
+            platform::Task<bool> pendingConfigData = HandlePendingConfigData(false, false, false, std::nullopt);
         }
         isRemovedDevice_ = false;
         APIHelper::CleanOldReporting();
@@ -188,7 +188,7 @@ platform::Task<void> MainPageLogic::SwitchToActiveMode() {
     if (!LumUtility::IsPanelTime()) co_return;
     co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
     co_await reporting_->InitializeReportingTimers();
-    LogUnavailableStep("MainPage.SwitchToActiveMode", "HandlePendingConfigData");
+    platform::Task<bool> pendingConfigData = HandlePendingConfigData(false, false, false, std::nullopt);
 }
 
 platform::Task<void> MainPageLogic::SwitchToInactiveMode() {

@@ -141,7 +141,7 @@ TEST_F(AppBackgroundWorkTest, AConfigurationRefreshStoresWhatTheServerSentAndRew
         SCOPED_TRACE(item.name);
         server.ClearFaults();
         if (!item.answered) server.Fail("GET", "/deviceConfig", fakecms::Fault::Status(500));
-        const std::size_t skipped = logs->Count("App.UpdateConfigInBackground: UpdatePendingConfigData");
+        const std::size_t recorded = logs->Count("PendingConfigCollection called with parameters => configUpdate: True");
 
         Finish(App::UpdateConfigInBackground());
 
@@ -150,7 +150,7 @@ TEST_F(AppBackgroundWorkTest, AConfigurationRefreshStoresWhatTheServerSentAndRew
         const auto businessTime = LumUtility::ReadJsonFromTextFile<json::Json>("BusinessTime.txt", "BusinessTime");
         ASSERT_TRUE(businessTime);
         EXPECT_EQ(businessTime->at("startTime"), item.panelOnTime);
-        EXPECT_EQ(logs->Count("App.UpdateConfigInBackground: UpdatePendingConfigData"), skipped + 1);
+        EXPECT_EQ(logs->Count("PendingConfigCollection called with parameters => configUpdate: True"), recorded + 1);
     }
 }
 

@@ -127,13 +127,13 @@ TEST_F(ConfigurationUpdateTest, ChangedPanelTimesOrANewOnboardingHandThePendingC
         Config config = fakecms::DeviceEndpoints::SampleConfig();
         config.panelOnTime = item.panelOnTime;
         device.SetConfig(config);
-        const std::size_t before = logs->Count("MainPage.UpdateConfig: HandlePendingConfigData is not available");
+        const std::size_t before = logs->Count("PendingConfigCollection called with parameters => configUpdate: True");
 
         const ConfigurationChange change = Update(item.isNewOnboarding);
         Settle();
 
         EXPECT_EQ(change.PanelTimesChanged(), item.pending && !item.isNewOnboarding);
-        EXPECT_EQ(logs->Count("MainPage.UpdateConfig: HandlePendingConfigData is not available"),
+        EXPECT_EQ(logs->Count("PendingConfigCollection called with parameters => configUpdate: True"),
                   before + (item.pending ? 1 : 0));
     }
 }
