@@ -15,6 +15,7 @@
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/SingleInstanceChannel.h"
 #include "platform/qt/SignalQuitter.h"
+#include "platform/qt/WebEngineProcess.h"
 #include "player/App.h"
 #include "player/LayoutHelper.h"
 #include "player/qt/AppFrame.h"
@@ -27,6 +28,7 @@
 #include "Views/OnBoardingPage.h"
 
 int main(int argc, char** argv) {
+    lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
 

@@ -5,16 +5,20 @@
 #include <QTimer>
 #include <chrono>
 
+#include "platform/qt/WebEngineProcess.h"
+#include "player/qt/LumApplication.h"
+
 namespace lumora::testing {
 
-// The process's Qt application for a test, with a program name and no arguments.
+// The process's Qt application for a test: the player's, with a program name and no arguments, ready
+// for web views. Made by the first test that needs it and kept to the end of the process: the web
+// engine cannot start again once its application has gone.
 class TestApplication {
 public:
-    TestApplication() : application_(argc_, argv_) {}
-    // Qt's animation driver outlives the application: an animation start still posted, or a driver
-    // timer that has not yet noticed that its last animation is gone, would keep the next test's
-    // animations from ever running. Tests on a manual dispatcher never run Qt's event loop, so it runs
-    // here for a few driver ticks before the application goes.
+    TestApplication() { Instance(); }
+    // Tests on a manual dispatcher never run Qt's event loop: an animation start still posted, or a
+    // driver timer that has not yet noticed that its last animation is gone, would keep the next
+    // test's animations from ever running. The loop runs here for a few driver ticks as a test ends.
     ~TestApplication() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QEventLoop loop;
@@ -26,10 +30,14 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kAnimationDriverSettle{50};
-    int argc_ = 1;
-    char name_[8] = "lumora";
-    char* argv_[1] = {name_};
-    QApplication application_;
+
+    static LumApplication& Instance() {
+        static int argc = 1;
+        static char name[] = "lumora";
+        static char* argv[] = {name, nullptr};
+        static LumApplication* const application = (platform::PrepareWebEngineProcess(), new LumApplication(argc, argv));
+        return *application;
+    }
 };
 
 }  // namespace lumora::testing

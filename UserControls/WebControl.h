@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QPointer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/LayoutRecords.h"
+#include "foundation/PlayerLayout.h"
+#include "platform/DispatcherTimer.h"
+#include "platform/Task.h"
+#include "player/qt/QtContentRenderer.h"
+
+class QGridLayout;
+class QWebEngineView;
+
+namespace lumora {
+
+class PictureView;
+class ProgressRing;
+class WebPage;
+
+// Shows one web item of a region: a page by its address (WebURL) or a piece of HTML text
+// (WebHTML), with the page's media kept at the device's mute and volume by a script; offline an
+// address shows the no-network picture until the network changes. It also serves the touch popup,
+// whose page takes input and may open pages of the local folder. A page never reads files outside
+// its own folder of the local folder (addresses and HTML text: no files at all).
+class WebControl final : public QtContentRenderer, public std::enable_shared_from_this<WebControl> {
+public:
+    static constexpr std::chrono::milliseconds kAudioInterval{100};
+
+    WebControl();
+    ~WebControl() override;
+
+    void SetParameters(const RendererParameters& parameters) override;
+    platform::Task<void> LoadAsync() override { return LoadWebViewContent(); }
+
+    // Rebuilds the view and starts the page; completes once it is started, not when it has loaded.
+    platform::Task<void> LoadWebViewContent();
+    // Runs the media script in the page with the mute state and the device volume.
+    void ChangeAudioStatus(bool muted);
+
+    // The touch popup's instance: interactive, and it may open local addresses.
+    bool IsPopUp = false;
+    // The device mute state saved by the touch popup before it muted the device.
+    std::optional<bool> MuteValueBeforePopupOpen;
+    std::optional<ContentContainerInfo> Container;
+    std::string ContentUrl;
+    bool IsURLContent = false;
+    bool IsMuted = false;
+    std::optional<std::int32_t> AutoScrollDurationInSeconds;
+
+    bool IsMutedFromSetting() const;
+    int ScrollDuration() const;
+    // The current web view; none before the first load and after Unloaded.
+    QWebEngineView* webContentControl() const;
+
+    // What the control shows, for the tests: the picture shown in place of the page (empty when
+    // none), whether the progress ring and the input shield are up.
+    std::string ShownPicture() const;
+    bool IsProgressRingVisible() const;
+    bool HasInputShield() const;
+
+protected:
+    void Loaded() override;
+    void Unloaded() override;
+
+private:
+    void InitializeControls();
+    void ShowNoNetwork();
+    void StartAddress(const QUrl& address, std::optional<std::filesystem::path> pageFolder);
+    void StartHtml();
+    void AddToContainer(QWidget* view);
+    void ReportFailure(const std::exception& failure) const;
+    bool EffectiveMute() const;
+    void DropView();
+    void Release();
+
+    void WebContentControl_DOMContentLoaded();
+    void WebContentControl_NavigationCompleted();
+    void Timer_Tick();
+    void SettingsViewModel_MuteChange();
+    void LumEventListner_ContentJsonUpdated(const LumLayoutContent& content);
+
+    template <typename Event, typename Handler>
+    void Subscribe(Event& event, Handler handler);
+    // Hands work to the UI thread from any thread; dropped when the control has gone by then.
+    std::function<void(std::function<void(WebControl&)>)> Poster();
+
+    std::function<void(const std::exception&)> reportFailure_;
+    QPointer<QWidget> grdContainer_;
+    QGridLayout* gridLayout_ = nullptr;
+    QPointer<QWebEngineView> view_;
+    QPointer<WebPage> page_;
+    QPointer<ProgressRing> webViewProgressRing_;
+    QPointer<QWidget> transparentGrid_;
+    QPointer<PictureView> networkPicture_;
+    std::unique_ptr<platform::DispatcherTimer> timerAudio_;
+    std::vector<std::function<void()>> unsubscribers_;
+};
+
+}  // namespace lumora
