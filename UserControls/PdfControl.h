@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "UserControls/MediaRenderer.h"
+#include "UserControls/PictureView.h"
 #include "platform/Clock.h"
 #include "platform/DispatcherTimer.h"
 
@@ -18,7 +19,7 @@ class QVBoxLayout;
 
 namespace lumora {
 
-class PictureView;
+
 class ProgressRing;
 
 // Shows one PDF item: every page rendered once at the width it is shown at, stacked in a list that

@@ -1,6 +1,7 @@
 #include "UserControls/PdfPages.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QPdfDocument>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,17 @@ std::string ErrorText(QPdfDocument::Error error) {
     }
 }
 
+// The page as printed: what it draws over white paper (a page need not paint its background).
+QImage OnPaper(const QImage& page, double ratio) {
+    QImage paper(page.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, page);
+    painter.end();
+    paper.setDevicePixelRatio(ratio);
+    return paper;
+}
+
 }  // namespace
 
 std::vector<QImage> Render(const QByteArray& document, const PageSizing& sizing, double devicePixelRatio) {
@@ -39,10 +51,9 @@ std::vector<QImage> Render(const QByteArray& document, const PageSizing& sizing,
         const QSizeF shown = sizing(sizes, page);
         const QSize pixels(std::max(1, static_cast<int>(std::lround(shown.width() * ratio))),
                            std::max(1, static_cast<int>(std::lround(shown.height() * ratio))));
-        QImage image = pdf.render(static_cast<int>(page), pixels);
-        if (image.isNull()) throw std::runtime_error("PDF: page " + std::to_string(page + 1) + " could not be rendered");
-        image.setDevicePixelRatio(ratio);
-        images.push_back(std::move(image));
+        const QImage rendered = pdf.render(static_cast<int>(page), pixels);
+        if (rendered.isNull()) throw std::runtime_error("PDF: page " + std::to_string(page + 1) + " could not be rendered");
+        images.push_back(OnPaper(rendered, ratio));
     }
     return images;
 }

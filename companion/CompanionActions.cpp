@@ -1,11 +1,19 @@
 #include "companion/CompanionActions.h"
 
+#include <filesystem>
+
+#include "companion/OfficeConversion.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LumUtilityDocuments.h"
+#include "foundation/LumUtilityFiles.h"
+#include "foundation/SettingsHelper.h"
 #include "platform/DiagnosticLog.h"
 
 namespace lumora::companion {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const kKnownGroups[] = {
     LumConstants::GROUP_ACTION_RESTART,
@@ -20,10 +28,35 @@ const char* const kKnownGroups[] = {
     LumConstants::GROUP_ACTION_TPA_DELETE_AND_UPDATE_COMMAND,
     LumConstants::GROUP_ACTION_TPA_ONLY_UPDATE_COMMAND,
     LumConstants::GROUP_ACTION_ALT_TAB,
-    LumConstants::GROUP_ACTION_PPT_VIEWER,
-    LumConstants::GROUP_ACTION_WORD_VIEWER,
-    LumConstants::GROUP_ACTION_IS_OFFICE_INSTALLED,
 };
+
+// The hand-over path of the key when it names an entry of the media folder; else none, logged.
+std::optional<fs::path> MediaFolderEntry(const char* key) {
+    const fs::path path = platform::ToText(SettingsHelper::GetLocalStorageValue(key));
+    const fs::path mediaFolder = LumUtility::LocalFolder() / LumConstants::CONTENT_FOLDER_NAME;
+    if (path.has_filename() && LumUtility::IsSafeName(path.filename().string()) &&
+        path.parent_path().lexically_normal() == mediaFolder.lexically_normal()) {
+        return path;
+    }
+    platform::WriteDiagnostic(std::string("companion: the setting ") + key + " names no entry of the media folder");
+    return std::nullopt;
+}
+
+// Turns the handed-over document into its page folder, flagged in progress meanwhile.
+ActionResult ConvertDocument(const char* documentKey, const char* folderKey, const char* inProgressKey) {
+    const auto soffice = FindSoffice();
+    if (!soffice) {
+        platform::WriteDiagnostic("companion: soffice is not installed; documents cannot be converted");
+        return ActionResult::Failed;
+    }
+    const auto document = MediaFolderEntry(documentKey);
+    const auto pageFolder = MediaFolderEntry(folderKey);
+    if (!document || !pageFolder) return ActionResult::Failed;
+    SettingsHelper::SaveLocalStorageValue(inProgressKey, true);
+    const ConversionResult result = ConvertToPdf(*document, *pageFolder, *soffice, kConversionTimeout);
+    SettingsHelper::SaveLocalStorageValue(inProgressKey, false);
+    return result == ConversionResult::Failed ? ActionResult::Failed : ActionResult::Done;
+}
 
 }  // namespace
 
@@ -34,6 +67,18 @@ CompanionActions::CompanionActions() {
             return ActionResult::NotAvailable;
         });
     }
+    actions_.emplace(LumConstants::GROUP_ACTION_IS_OFFICE_INSTALLED, [] {
+        SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_IS_OFFICE_INSTALLED, FindSoffice().has_value());
+        return ActionResult::Done;
+    });
+    actions_.emplace(LumConstants::GROUP_ACTION_WORD_VIEWER, [] {
+        return ConvertDocument(LumUtility::FILE_PATH_WORD_KEY, LumUtility::FOLDER_PATH_WORD_KEY,
+                               LumConstants::SETTING_IS_WORD_IN_PROGRESS);
+    });
+    actions_.emplace(LumConstants::GROUP_ACTION_PPT_VIEWER, [] {
+        return ConvertDocument(LumUtility::FILE_PATH_PPT_KEY, LumUtility::FOLDER_PATH_PPT_KEY,
+                               LumConstants::SETTING_IS_PPT_IN_PROGRESS);
+    });
 }
 
 ActionResult CompanionActions::Run(const std::string& groupId) const {

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <exception>
 #include <string>
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
         lumora::platform::WriteDiagnostic("usage: lumora-companion GROUP_ID");
         return static_cast<int>(ActionResult::UnknownGroup);
     }
+    QCoreApplication application(argc, argv);
     try {
         lumora::platform::AppContext::Install(lumora::platform::AppContext::FromEnvironment());
         return static_cast<int>(lumora::companion::CompanionActions{}.Run(argv[1]));

@@ -15,6 +15,11 @@ inline constexpr const char* FOLDER_PATH_WORD_KEY = "folderPathWord";
 inline constexpr const char* FILE_PATH_PPT_KEY = "filePathPpt";
 inline constexpr const char* FOLDER_PATH_PPT_KEY = "folderPathPpt";
 
+// What the companion leaves in a document's page folder: the pages as one PDF, and the MD5 digest
+// (lower-case hex) of the document they were made from.
+inline constexpr const char* DOCUMENT_PAGES_FILE = "pages.pdf";
+inline constexpr const char* DOCUMENT_SOURCE_DIGEST_FILE = "source.md5";
+
 // What the companion process is given to turn a document into page images.
 struct DocumentHandOver {
     std::string GroupId;
@@ -24,7 +29,7 @@ struct DocumentHandOver {
     std::string FolderPath;
 };
 
-// The source copy contentID + "_o" in contentFolder, and the image folder contentID + "_doc"
+// The source copy contentID + "_o" in contentFolder, and the page folder contentID + "_doc"
 // (Word, for the extensions exactly "doc" and "docx") or contentID + "_ppt" (PowerPoint, any other
 // extension). None when contentID is not a safe name (IsSafeName).
 std::optional<DocumentHandOver> PlanDocumentHandOver(std::string_view contentID, std::string_view fileExtension,

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 TEST(CompanionActionsTest, GroupsWithoutAnActionFailAndUnknownGroupsAreRefused) {
     const CompanionActions actions;
-    EXPECT_EQ(actions.Run("GroupActionWordViewer"), ActionResult::NotAvailable);
+    EXPECT_EQ(actions.Run("GroupActionAltTab"), ActionResult::NotAvailable);
     EXPECT_EQ(actions.Run("GroupActionRestart"), ActionResult::NotAvailable);
     EXPECT_EQ(actions.Run("NoSuchGroup"), ActionResult::UnknownGroup);
 }
