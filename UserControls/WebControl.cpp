@@ -25,9 +25,17 @@ constexpr int kRingSize = 50;
 constexpr const char* kBlankPage = "about:blank";
 constexpr const char* kDetail = "WebControl.LoadWebViewContent";
 
+// The page of a new view, with the folder whose files it may read.
+WebPage* NewPage(QWebEngineView& view, std::optional<std::filesystem::path> pageFolder) {
+    auto* page = new WebPage(std::move(pageFolder), &view);
+    page->setBackgroundColor(Qt::transparent);
+    view.setPage(page);
+    return page;
+}
+
 }  // namespace
 
-WebControl::WebControl() : QtContentRenderer(new QWidget) {
+WebControl::WebControl() : ItemRenderer(new QWidget) {
     grdContainer_ = Widget();
     grdContainer_->setObjectName("mymedia");
     gridLayout_ = new QGridLayout(grdContainer_);
@@ -37,13 +45,12 @@ WebControl::WebControl() : QtContentRenderer(new QWidget) {
 
 WebControl::~WebControl() { Release(); }
 
-void WebControl::SetParameters(const RendererParameters& parameters) {
-    Container = parameters.Container;
+void WebControl::ApplyParameters(const RendererParameters& parameters) {
+    hasContainer_ = true;
     ContentUrl = parameters.Content.ContentText.value_or("");
     IsURLContent = parameters.IsOnline;
     IsMuted = parameters.IsMuted;
     AutoScrollDurationInSeconds = parameters.Content.AutoScrollDurationInSeconds;
-    reportFailure_ = parameters.ReportFailure;
 }
 
 bool WebControl::IsMutedFromSetting() const { return MuteValueBeforePopupOpen.value_or(DeviceSound::IsMuted()); }
@@ -89,14 +96,6 @@ void WebControl::InitializeControls() {
     }
 }
 
-// The page of a new view, with the folder whose files it may read.
-static WebPage* NewPage(QWebEngineView& view, std::optional<std::filesystem::path> pageFolder) {
-    auto* page = new WebPage(std::move(pageFolder), &view);
-    page->setBackgroundColor(Qt::transparent);
-    view.setPage(page);
-    return page;
-}
-
 platform::Task<void> WebControl::LoadWebViewContent() {
     const auto self = shared_from_this();
     if (!grdContainer_) co_return;
@@ -126,7 +125,7 @@ platform::Task<void> WebControl::LoadWebViewContent() {
     } catch (const std::exception& failure) {
         if (webViewProgressRing_) webViewProgressRing_->hide();
         LogHelper::ExceptionLogging(failure, kDetail);
-        ReportFailure(failure);
+        if (hasContainer_) ReportFailure(std::current_exception());
     }
 }
 
@@ -161,8 +160,8 @@ void WebControl::StartHtml() {
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { WebContentControl_NavigationCompleted(); });
     webViewProgressRing_->setFixedSize(kRingSize, kRingSize);
     webViewProgressRing_->hide();
-    const double width = Container ? Container->Width : 0;
-    const double height = Container ? Container->Height : 0;
+    const double width = hasContainer_ ? Container().Width : 0;
+    const double height = hasContainer_ ? Container().Height : 0;
     view_->setHtml(QString::fromStdString(WebContentText::SizedHtml(ContentUrl, width, height)));
     AddToContainer(view_);
     AddToContainer(webViewProgressRing_);
@@ -178,10 +177,6 @@ void WebControl::AddToContainer(QWidget* view) {
         view->show();
     }
     view->raise();
-}
-
-void WebControl::ReportFailure(const std::exception& failure) const {
-    if (Container && reportFailure_) reportFailure_(failure);
 }
 
 void WebControl::ChangeAudioStatus(bool muted) {
@@ -206,7 +201,7 @@ void WebControl::SettingsViewModel_MuteChange() {
 }
 
 void WebControl::LumEventListner_ContentJsonUpdated(const LumLayoutContent& content) {
-    if (!Container || !content.result || content.result->contentId != Container->ContentId) return;
+    if (!hasContainer_ || !content.result || content.result->contentId != Container().ContentId) return;
     ContentUrl = (IsURLContent ? content.result->url : content.result->htmlForWindows).value_or("");
     [[maybe_unused]] auto reload = LoadWebViewContent();
 }
@@ -220,22 +215,8 @@ bool WebControl::IsProgressRingVisible() const { return webViewProgressRing_ && 
 
 bool WebControl::HasInputShield() const { return transparentGrid_ && gridLayout_->indexOf(transparentGrid_) >= 0; }
 
-template <typename Event, typename Handler>
-void WebControl::Subscribe(Event& event, Handler handler) {
-    const auto token = event.Add(std::move(handler));
-    unsubscribers_.push_back([&event, token] { event.Remove(token); });
-}
-
-std::function<void(std::function<void(WebControl&)>)> WebControl::Poster() {
-    return [dispatcher = &platform::Dispatcher::Current(), weak = weak_from_this()](std::function<void(WebControl&)> work) {
-        dispatcher->Post([weak, work = std::move(work)] {
-            if (const auto self = weak.lock(); self && self->Widget()) work(*self);
-        });
-    };
-}
-
 void WebControl::Loaded() {
-    const auto post = Poster();
+    const UiPost<WebControl> post = PostTo<WebControl>();
     Subscribe(NetworkUtility::NetworkStatusChanged(), [post] {
         post([](WebControl& self) { [[maybe_unused]] auto reload = self.LoadWebViewContent(); });
     });
@@ -249,7 +230,7 @@ void WebControl::Unloaded() { Release(); }
 
 // Stops everything and lets go of the page at once, muted and blanked first.
 void WebControl::Release() {
-    for (const auto& unsubscribe : std::exchange(unsubscribers_, {})) unsubscribe();
+    Unsubscribe();
     timerAudio_.reset();
     ChangeAudioStatus(true);
     DropView();

@@ -12,7 +12,7 @@
 #include "foundation/PlayerLayout.h"
 #include "platform/DispatcherTimer.h"
 #include "platform/Task.h"
-#include "player/qt/QtContentRenderer.h"
+#include "UserControls/ItemRenderer.h"
 
 class QGridLayout;
 class QWebEngineView;
@@ -28,14 +28,13 @@ class WebPage;
 // address shows the no-network picture until the network changes. It also serves the touch popup,
 // whose page takes input and may open pages of the local folder. A page never reads files outside
 // its own folder of the local folder (addresses and HTML text: no files at all).
-class WebControl final : public QtContentRenderer, public std::enable_shared_from_this<WebControl> {
+class WebControl final : public ItemRenderer {
 public:
     static constexpr std::chrono::milliseconds kAudioInterval{100};
 
     WebControl();
     ~WebControl() override;
 
-    void SetParameters(const RendererParameters& parameters) override;
     platform::Task<void> LoadAsync() override { return LoadWebViewContent(); }
 
     // Rebuilds the view and starts the page; completes once it is started, not when it has loaded.
@@ -47,7 +46,6 @@ public:
     bool IsPopUp = false;
     // The device mute state saved by the touch popup before it muted the device.
     std::optional<bool> MuteValueBeforePopupOpen;
-    std::optional<ContentContainerInfo> Container;
     std::string ContentUrl;
     bool IsURLContent = false;
     bool IsMuted = false;
@@ -65,6 +63,7 @@ public:
     bool HasInputShield() const;
 
 protected:
+    void ApplyParameters(const RendererParameters& parameters) override;
     void Loaded() override;
     void Unloaded() override;
 
@@ -74,7 +73,6 @@ private:
     void StartAddress(const QUrl& address, std::optional<std::filesystem::path> pageFolder);
     void StartHtml();
     void AddToContainer(QWidget* view);
-    void ReportFailure(const std::exception& failure) const;
     bool EffectiveMute() const;
     void DropView();
     void Release();
@@ -85,12 +83,8 @@ private:
     void SettingsViewModel_MuteChange();
     void LumEventListner_ContentJsonUpdated(const LumLayoutContent& content);
 
-    template <typename Event, typename Handler>
-    void Subscribe(Event& event, Handler handler);
-    // Hands work to the UI thread from any thread; dropped when the control has gone by then.
-    std::function<void(std::function<void(WebControl&)>)> Poster();
-
-    std::function<void(const std::exception&)> reportFailure_;
+    // Whether a region cell was given (the touch popup has none).
+    bool hasContainer_ = false;
     QPointer<QWidget> grdContainer_;
     QGridLayout* gridLayout_ = nullptr;
     QPointer<QWebEngineView> view_;
@@ -99,7 +93,6 @@ private:
     QPointer<QWidget> transparentGrid_;
     QPointer<PictureView> networkPicture_;
     std::unique_ptr<platform::DispatcherTimer> timerAudio_;
-    std::vector<std::function<void()>> unsubscribers_;
 };
 
 }  // namespace lumora

@@ -24,6 +24,7 @@
 #include "player/qt/QtRendererFactory.h"
 #include "player/qt/QtTransitionRunner.h"
 #include "records/DatabaseLogSink.h"
+#include "UserControls/LayoutBackgroundAudio.h"
 #include "UserControls/RendererRegistration.h"
 #include "Views/OnBoardingPage.h"
 
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
 
     auto rendererFactory = std::make_shared<lumora::QtRendererFactory>();
     lumora::RegisterRenderers(*rendererFactory);
-    lumora::LayoutHelper::Install({rendererFactory, std::make_shared<lumora::QtTransitionRunner>(), nullptr, nullptr});
+    lumora::LayoutHelper::Install({rendererFactory, std::make_shared<lumora::QtTransitionRunner>(),
+                                  std::make_shared<lumora::LayoutBackgroundAudio>(), nullptr});
 
     lumora::QtAppWindow::InstallOnboardingPage([] { return new lumora::OnBoardingPage; });
     lumora::AppFrame frame;

@@ -1,0 +1,228 @@
+#include "UserControls/LayoutBackgroundAudio.h"
+
+#include <QAudioOutput>
+#include <QBuffer>
+#include <QByteArray>
+#include <QUrl>
+#include <cmath>
+
+#include "download/ContentStream.h"
+#include "foundation/DeviceSound.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumExtensions.h"
+#include "player/BackgroundAudioPlan.h"
+#include "player/LayoutHelper.h"
+
+namespace lumora {
+
+// An audio item whose stored file opened, with its plain bytes.
+struct LayoutBackgroundAudio::PlaylistItem {
+    MediaContent content;
+    QByteArray bytes;
+};
+
+LayoutBackgroundAudio::LayoutBackgroundAudio() = default;
+
+LayoutBackgroundAudio::~LayoutBackgroundAudio() {
+    if (muteToken_ != 0) DeviceSound::MuteChange().Remove(muteToken_);
+    if (volumeToken_ != 0) DeviceSound::VolumeChange().Remove(volumeToken_);
+    StopBackgroundAudio();
+}
+
+platform::Task<void> LayoutBackgroundAudio::ProcessBackgroundAudioAsync() {
+    const auto& audios = LayoutHelper::Audios();
+    if (!LayoutHelper::GrdDisplay() || !audios || audios->empty()) return ProcessAsync(LayoutAudio{});
+    LayoutAudio audio;
+    audio.audios = *audios;
+    if (LayoutHelper::SyncContents()) {
+        audio.elapsedMs = std::round(
+            std::chrono::duration<double, std::milli>(LumExtensions::ServerNow() - LayoutHelper::LayoutStartDateTime()).count());
+    }
+    audio.startSeconds = LayoutHelper::AudioStartDuration();
+    audio.endSeconds = LayoutHelper::AudioEndDuration();
+    return ProcessAsync(std::move(audio));
+}
+
+platform::Task<void> LayoutBackgroundAudio::ProcessAsync(LayoutAudio audio) {
+    const auto self = shared_from_this();
+    if (audio.audios.empty()) co_return;
+    try {
+        if (muteToken_ == 0) {
+            const auto post = [weak = weak_from_this(), dispatcher = &platform::Dispatcher::Current()](auto handler) {
+                return [weak, dispatcher, handler] {
+                    dispatcher->Post([weak, handler] {
+                        if (const auto audioOfLayout = weak.lock()) ((*audioOfLayout).*handler)();
+                    });
+                };
+            };
+            muteToken_ = DeviceSound::MuteChange().Add(post(&LayoutBackgroundAudio::SettingsViewModel_MuteChange));
+            volumeToken_ = DeviceSound::VolumeChange().Add(post(&LayoutBackgroundAudio::SettingsViewModel_VolumeChange));
+        }
+        const BackgroundAudioPlan::Window window =
+            BackgroundAudioPlan::PlanWindow(audio.elapsedMs, audio.startSeconds, audio.endSeconds);
+        if (window.startInMs) ArmTimer(timerStartLayoutAudio_, *window.startInMs, &LayoutBackgroundAudio::timerStartLayoutAudio_Tick);
+        if (window.endInMs) ArmTimer(timerEndLayoutAudio_, *window.endInMs, &LayoutBackgroundAudio::timerEndLayoutAudio_Tick);
+        if (!window.endPassed) co_await PlayBackgroundAudioAsync(std::move(audio.audios), window.playNow, window.offsetMs);
+    } catch (const std::exception& failure) {
+        LogHelper::ExceptionLogging(failure, "LayoutHelper.ProcessBackgroundAudioAsync");
+    }
+}
+
+void LayoutBackgroundAudio::ArmTimer(std::unique_ptr<platform::DispatcherTimer>& timer, double milliseconds,
+                                     void (LayoutBackgroundAudio::*tick)()) {
+    if (!timer) {
+        timer = std::make_unique<platform::DispatcherTimer>();
+        timer->Tick = [this, tick] { (this->*tick)(); };
+    } else {
+        timer->Stop();
+    }
+    timer->SetInterval(std::chrono::milliseconds(static_cast<std::int64_t>(milliseconds)));
+    timer->Start();
+}
+
+platform::Task<void> LayoutBackgroundAudio::PlayBackgroundAudioAsync(std::vector<MediaContent> audios,
+                                                                    bool playAudioImmediately,
+                                                                    double elapsedAudioListStartDuration) {
+    const auto self = shared_from_this();
+    auto read = [audios] {
+        std::vector<PlaylistItem> items;
+        for (const MediaContent& audio : audios) {
+            LumUtility::ContentStream stream = LumUtility::GetContentStream(audio.ContentText.value_or(""));
+            if (stream.bytes) items.push_back(PlaylistItem{audio, QByteArray::fromStdString(*stream.bytes)});
+        }
+        return items;
+    };
+    std::vector<PlaylistItem> items = co_await platform::RunOnPool(read);
+    if (items.empty()) co_return;
+
+    // Each playlist item keeps its own audio item: one whose file did not open is left out of the
+    // catch-up walk as well as out of the playlist.
+    elapsedCurrentAudioDuration_ = 0;
+    std::size_t first = 0;
+    if (playAudioImmediately && elapsedAudioListStartDuration > 0) {
+        std::vector<double> durations;
+        for (const PlaylistItem& item : items) durations.push_back(item.content.ContentDuration);
+        if (const auto start = BackgroundAudioPlan::StartingPoint(durations, elapsedAudioListStartDuration)) {
+            first = start->item;
+            elapsedCurrentAudioDuration_ = start->positionMs;
+        }
+    }
+    ReleasePlayer();
+    playlist_ = std::move(items);
+    failedInARow_ = 0;
+    autoPlay_ = playAudioImmediately;
+    player_ = std::make_unique<QMediaPlayer>();
+    output_ = std::make_unique<QAudioOutput>();
+    output_->setMuted(DeviceSound::IsMuted());
+    output_->setVolume(static_cast<float>(DeviceSound::VolumeLevel()));
+    player_->setAudioOutput(output_.get());
+    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, player_.get(),
+                     [this](QMediaPlayer::MediaStatus status) { AudioPlayer_MediaStatusChanged(status); });
+    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
+                     [this](QMediaPlayer::Error, const QString& message) { AudioPlaybackList_ItemFailed(message); });
+    OpenItem(first);
+}
+
+// Makes the item the current one; it plays when the player auto-plays, else it waits paused.
+void LayoutBackgroundAudio::OpenItem(std::size_t index) {
+    current_ = index % playlist_.size();
+    currentReported_ = false;
+    const PlaylistItem& item = playlist_[current_];
+    auto source = std::make_unique<QBuffer>();
+    source->setData(item.bytes);
+    source->open(QIODevice::ReadOnly);
+    const QUrl hint(QString::fromStdString(item.content.ContentText.value_or("audio") + "." +
+                                           item.content.FileExtension.value_or("")));
+    player_->setSourceDevice(source.get(), hint);
+    source_ = std::move(source);
+    if (autoPlay_) {
+        player_->play();
+        ItemStarted();
+    } else {
+        player_->pause();
+    }
+}
+
+// The current item has started: its proof-of-play row, once.
+void LayoutBackgroundAudio::ItemStarted() {
+    if (currentReported_) return;
+    currentReported_ = true;
+    LayoutHelper::PlaybackContentReportCollection(playlist_[current_].content.ContentId, 0, std::nullopt, std::nullopt);
+}
+
+void LayoutBackgroundAudio::AudioPlayer_MediaStatusChanged(QMediaPlayer::MediaStatus status) {
+    if (!player_) return;
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
+        failedInARow_ = 0;
+        if (player_->isSeekable() && elapsedCurrentAudioDuration_ > 0 &&
+            static_cast<double>(player_->duration()) > elapsedCurrentAudioDuration_) {
+            player_->setPosition(static_cast<qint64>(elapsedCurrentAudioDuration_));
+            elapsedCurrentAudioDuration_ = 0;
+            if (autoPlay_) player_->play();
+        }
+    } else if (status == QMediaPlayer::EndOfMedia) {
+        OpenItem(current_ + 1);
+    } else if (status == QMediaPlayer::InvalidMedia) {
+        AudioPlaybackList_ItemFailed(player_->errorString());
+    }
+}
+
+void LayoutBackgroundAudio::AudioPlaybackList_ItemFailed(const QString& message) {
+    if (!player_ || playlist_.empty()) return;
+    const std::int32_t contentId = playlist_[current_].content.ContentId;
+    LayoutHelper::PlaybackContentReportCollection(contentId, 0, message.toStdString(), std::nullopt);
+    LogHelper::LogMessage("AudioPlaybackList_ItemFailed: audio " + std::to_string(contentId) + ": " + message.toStdString());
+    if (++failedInARow_ >= playlist_.size()) {
+        ReleasePlayer();
+        return;
+    }
+    const std::size_t next = current_ + 1;
+    QMetaObject::invokeMethod(player_.get(), [this, next] { if (player_) OpenItem(next); }, Qt::QueuedConnection);
+}
+
+void LayoutBackgroundAudio::timerStartLayoutAudio_Tick() {
+    if (player_) {
+        autoPlay_ = true;
+        player_->play();
+        ItemStarted();
+    }
+    timerStartLayoutAudio_.reset();
+}
+
+void LayoutBackgroundAudio::timerEndLayoutAudio_Tick() {
+    ReleasePlayer();
+    timerEndLayoutAudio_.reset();
+}
+
+void LayoutBackgroundAudio::ReleasePlayer() {
+    if (player_) {
+        QObject::disconnect(player_.get(), nullptr, nullptr, nullptr);
+        player_->stop();
+        player_->setSource(QUrl());
+    }
+    player_.reset();
+    output_.reset();
+    source_.reset();
+    playlist_.clear();
+}
+
+void LayoutBackgroundAudio::StopBackgroundAudio() {
+    ReleasePlayer();
+    timerStartLayoutAudio_.reset();
+    timerEndLayoutAudio_.reset();
+}
+
+std::optional<std::int32_t> LayoutBackgroundAudio::CurrentContentId() const {
+    if (!player_ || playlist_.empty()) return std::nullopt;
+    return playlist_[current_].content.ContentId;
+}
+
+void LayoutBackgroundAudio::SettingsViewModel_MuteChange() {
+    if (output_) output_->setMuted(DeviceSound::IsMuted());
+}
+
+void LayoutBackgroundAudio::SettingsViewModel_VolumeChange() {
+    if (output_) output_->setVolume(static_cast<float>(DeviceSound::VolumeLevel()));
+}
+
+}  // namespace lumora

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QAudioOutput>
+#include <cstdlib>
+
+#include "UserControls/LayoutBackgroundAudio.h"
+#include "foundation/DeviceSound.h"
+#include "foundation/SettingsHelper.h"
+#include "qt/QtViewFixture.h"
+
+namespace lumora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LayoutBackgroundAudioTest : public QtViewFixture {
+protected:
+    // A second of tone as Ogg Vorbis, made with GStreamer's command line; empty without it.
+    std::string Tone(int frequency) const {
+        const auto file = context.Root() / ("tone" + std::to_string(frequency) + ".ogg");
+        const std::string command = "gst-launch-1.0 -q audiotestsrc num-buffers=43 freq=" + std::to_string(frequency) +
+                                    " ! audioconvert ! vorbisenc ! oggmux ! filesink location=" + file.string() +
+                                    " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return {};
+        return ReadFile(file);
+    }
+
+    // Two stored one-second items, 601 and 602.
+    std::vector<MediaContent> StoredPlaylist() {
+        std::vector<MediaContent> audios;
+        for (const std::int32_t id : {601, 602}) {
+            const std::string tone = Tone(id);
+            if (tone.empty()) return {};
+            StoreContent(std::to_string(id), tone);
+            MediaContent audio;
+            audio.ContentId = id;
+            audio.ContentText = std::to_string(id);
+            audio.FileExtension = "ogg";
+            audio.ContentDuration = 1;
+            audios.push_back(audio);
+        }
+        return audios;
+    }
+
+    void Process(const LayoutBackgroundAudio::LayoutAudio& layoutAudio) {
+        auto process = audio->ProcessAsync(layoutAudio);
+        ASSERT_TRUE(WaitUntil([&] { return process.IsCompleted(); }));
+    }
+
+    bool Plays() const {
+        return audio->Player() != nullptr && audio->Player()->playbackState() == QMediaPlayer::PlayingState;
+    }
+
+    std::shared_ptr<LayoutBackgroundAudio> audio = std::make_shared<LayoutBackgroundAudio>();
+};
+
+#define REQUIRE_PLAYLIST(audios) \
+    if ((audios).empty()) GTEST_SKIP() << "gst-launch-1.0 with audiotestsrc, vorbisenc and oggmux is needed for a tone"
+
+TEST_F(LayoutBackgroundAudioTest, WithoutAWindowThePlaylistStartsAtOnceAndLoops) {
+    const auto audios = StoredPlaylist();
+    REQUIRE_PLAYLIST(audios);
+    Process({audios, 0, 0, 0});
+    EXPECT_TRUE(Plays());
+    EXPECT_FALSE(audio->IsStartTimerArmed());
+    EXPECT_FALSE(audio->IsEndTimerArmed());
+    std::vector<std::int32_t> played{*audio->CurrentContentId()};
+    ASSERT_TRUE(WaitUntil([&] {
+        if (audio->CurrentContentId() && *audio->CurrentContentId() != played.back()) played.push_back(*audio->CurrentContentId());
+        return played.size() == 3;
+    }, 10s));
+    EXPECT_EQ(played, (std::vector<std::int32_t>{601, 602, 601}));
+}
+
+TEST_F(LayoutBackgroundAudioTest, AWindowPreparesThePlayerPausedStartsItOnTimeAndEndsIt) {
+    const auto audios = StoredPlaylist();
+    REQUIRE_PLAYLIST(audios);
+    Process({audios, 0, 0.5, 1.5});
+    ASSERT_NE(audio->Player(), nullptr);
+    EXPECT_FALSE(Plays());
+    EXPECT_TRUE(audio->IsStartTimerArmed());
+    EXPECT_TRUE(audio->IsEndTimerArmed());
+    EXPECT_TRUE(WaitUntil([&] { return Plays(); }, 3s));
+    EXPECT_FALSE(audio->IsStartTimerArmed());
+    EXPECT_TRUE(WaitUntil([&] { return audio->Player() == nullptr; }, 3s));
+    EXPECT_FALSE(audio->IsEndTimerArmed());
+}
+
+TEST_F(LayoutBackgroundAudioTest, ACatchUpStartsAtItsPlaceAndOnePastTheWindowPlaysNothing) {
+    const auto audios = StoredPlaylist();
+    REQUIRE_PLAYLIST(audios);
+    // 2.9 s into the layout, 1.4 s into the window: the second item, 0.4 s in.
+    Process({audios, 2900, 1.5, 0});
+    EXPECT_EQ(audio->CurrentContentId(), 602);
+    EXPECT_TRUE(WaitUntil([&] { return Plays() && audio->Player()->position() >= 400; }, 3s));
+    audio->StopBackgroundAudio();
+
+    Process({audios, 5000, 1, 4});
+    EXPECT_EQ(audio->Player(), nullptr);
+}
+
+TEST_F(LayoutBackgroundAudioTest, TheDeviceSoundAppliesAtOnceAndUnreadableFilesAreLeftOut) {
+    auto audios = StoredPlaylist();
+    REQUIRE_PLAYLIST(audios);
+    MediaContent missing = audios.front();
+    missing.ContentId = 699;
+    missing.ContentText = "699";
+    audios.insert(audios.begin(), missing);
+    SettingsHelper::SaveLocalStorageValue("IsMuted", false);
+    Process({audios, 0, 0, 0});
+    EXPECT_EQ(audio->CurrentContentId(), 601);
+    ASSERT_NE(audio->Player(), nullptr);
+    EXPECT_FALSE(audio->Player()->audioOutput()->isMuted());
+    SettingsHelper::SaveLocalStorageValue("IsMuted", true);
+    DeviceSound::MuteChange().Invoke();
+    EXPECT_TRUE(WaitUntil([&] { return audio->Player()->audioOutput()->isMuted(); }));
+    SettingsHelper::SaveLocalStorageValue("VolumeLevel", 0.25);
+    DeviceSound::VolumeChange().Invoke();
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(audio->Player()->audioOutput()->volume() - 0.25f) < 0.01f; }));
+}
+
+}  // namespace
+}  // namespace lumora::testing
