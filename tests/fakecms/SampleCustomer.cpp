@@ -41,6 +41,14 @@ std::string Md5Hex(const std::string& bytes) {
     return hex;
 }
 
+std::string MediaType(const std::string& contentType, const std::string& extension) {
+    if (contentType == "VIDEO") return "video/x-msvideo";
+    if (contentType == "PDF") return "application/pdf";
+    if (contentType == "DOC") return "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+    if (contentType == "PPT") return "application/vnd.openxmlformats-officedocument.presentationml.presentation";
+    return "image/" + extension;
+}
+
 LayoutContentResult Description(std::int32_t id, std::int32_t version, const std::string& type,
                                 const std::string& name) {
     LayoutContentResult content;
@@ -61,10 +69,10 @@ LayoutContentResult MediaDescription(std::int32_t id, std::int32_t version, cons
     LayoutContentResult content = Description(id, version, type, name);
     content.fileExtension = std::filesystem::path(file).extension().string().substr(1);
     content.mediaUrl = baseUrl + "/media/" + std::to_string(id);
-    content.mediaDimension = dimension;
+    if (!dimension.empty()) content.mediaDimension = dimension;
     content.mediaSize = static_cast<std::int64_t>(bytes.size());
     content.mediaHex = Md5Hex(bytes);
-    catalog.media[std::to_string(id)] = ServedFile{bytes, type == "VIDEO" ? "video/x-msvideo" : "image/" + *content.fileExtension};
+    catalog.media[std::to_string(id)] = ServedFile{bytes, MediaType(type, *content.fileExtension)};
     return content;
 }
 
@@ -97,6 +105,11 @@ Region MakeRegion(std::int32_t id, const std::string& name, double left, double 
     region.heightInPercentage = height;
     region.globalRegionContentPlaylistContents = std::move(playlist);
     return region;
+}
+
+Region MakeRegion(std::int32_t id, const std::string& name, double left, double width, std::int32_t zIndex,
+                  std::vector<GlobalRegionContentPlaylistContent> playlist) {
+    return MakeCell(id, name, left, 0, width, 100, zIndex, std::move(playlist));
 }
 
 LayoutResult MakeLayout(std::int32_t id, const std::string& name, std::vector<Region> regions) {
@@ -164,6 +177,10 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
     stream.streamUrl = baseUrl + "/media/live.avi";
     contents.push_back(stream);
     catalog.media["live.avi"] = ServedFile{SampleMediaFile("sample-video.avi"), "video/x-msvideo"};
+    contents.push_back(MediaDescription(113, 1, "PDF", "Lobby brochure", "brochure.pdf", "", baseUrl, catalog));
+    contents.back().autoScrollDurationInSeconds = 5;
+    contents.push_back(MediaDescription(114, 1, "DOC", "Lift notice", "notice.docx", "", baseUrl, catalog));
+    contents.push_back(MediaDescription(115, 1, "PPT", "Welcome slides", "slides.pptx", "", baseUrl, catalog));
     for (const LayoutContentResult& content : contents) catalog.contents[content.contentId] = content;
 
     LayoutResult lobby =
@@ -176,7 +193,11 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
     lobby.backgroundImageContentVersionId = 1;
     const LayoutResult menu =
         MakeLayout(12, "Menu",
-                   {MakeRegion(1201, "Full", 0, 100, 1, {Item(104, 2, 1, 15), Item(105, 1, 2, 15), Item(112, 1, 3, 15)}),
+                   {MakeRegion(1201, "Menu", 0, 32.5, 1, {Item(104, 2, 1, 15), Item(112, 1, 2, 15)}, 0, 50),
+                    MakeRegion(1205, "Offers", 32.5, 32.5, 1, {Item(105, 1, 1, 30)}, 0, 50),
+                    MakeRegion(1206, "Brochure", 0, 22, 1, {Item(113, 1, 1, 30)}, 50, 50),
+                    MakeRegion(1207, "Notice", 22, 21.5, 1, {Item(114, 1, 1, 30)}, 50, 50),
+                    MakeRegion(1208, "Slides", 43.5, 21.5, 1, {Item(115, 1, 1, 30)}, 50, 50),
                     MakeRegion(1202, "News", 65, 35, 2, {Item(107, 1, 1, 40)}, 0, 100.0 / 3),
                     MakeRegion(1203, "Tweets", 65, 35, 2, {Item(108, 1, 1, 40)}, 100.0 / 3, 100.0 / 3),
                     MakeRegion(1204, "Posts", 65, 35, 2, {Item(109, 1, 1, 40)}, 200.0 / 3, 100.0 / 3)});

@@ -10,16 +10,17 @@
 namespace lumora::fakecms {
 
 // The bytes of a media file shipped in "tests/fakecms/media" ("welcome.png", "menu.png",
-// "background.jpg", "default-landscape.jpg", "default-portrait.jpg", "sample-video.avi").
+// "background.jpg", "default-landscape.jpg", "default-portrait.jpg", "sample-video.avi",
+// "brochure.pdf", "notice.docx", "slides.pptx").
 // Throws std::runtime_error when it is missing.
 std::string SampleMediaFile(const std::string& name);
 
 // A small customer for days days from firstDay: layout 11 "Lobby" (a background image, an image and
 // a video in one region, a clock, a calendar and the weather beside it) plays from 00:00:00 to
-// 12:00:00, layout 12 "Menu" (an image and a web page, with the news feed, the tweets and the page
-// posts of the outside services over its right side) from 12:00:00 to 23:59:59; a stream follows the
-// web page. Media are served under baseUrl + "/media/" + content id, the stream under
-// baseUrl + "/media/live.avi".
+// 12:00:00, layout 12 "Menu" (an image followed by a stream, a web page, a PDF, a Word and a
+// PowerPoint document, each in a region of its own, with the news feed, the tweets and the page posts
+// of the outside services over its right side) from 12:00:00 to 23:59:59. Media are served under
+// baseUrl + "/media/" + content id, the stream under baseUrl + "/media/live.avi".
 CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_month_day firstDay, int days = 2);
 
 // How long each layout plays in turn in the alternating schedule.

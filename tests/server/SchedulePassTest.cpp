@@ -106,7 +106,9 @@ TEST_F(SchedulePassTest, FullPassStoresWhatTheServerSentAndTheListsExactly) {
     for (const auto& [id, content] : catalog.contents)
         EXPECT_EQ(FileText("ContentJson", "Content_" + std::to_string(id) + ".txt"), StoredContent(content)) << id;
     const Json downloads{DownloadEntry(106, 1, "Lobby background", "jpg"), DownloadEntry(101, 3, "Welcome", "png"),
-                         DownloadEntry(102, 1, "Lobby loop", "avi"), DownloadEntry(104, 2, "Menu of the day", "png")};
+                         DownloadEntry(102, 1, "Lobby loop", "avi"), DownloadEntry(104, 2, "Menu of the day", "png"),
+                         DownloadEntry(113, 1, "Lobby brochure", "pdf"), DownloadEntry(114, 1, "Lift notice", "docx"),
+                         DownloadEntry(115, 1, "Welcome slides", "pptx")};
     EXPECT_EQ(FileText("DownloadList", "DownloadList.txt"), downloads.dump());
     EXPECT_EQ(FileText("LargeContentList", "LargeContentList.txt"), "[]");
     EXPECT_FALSE(std::filesystem::exists(LumUtility::LocalFolder() / "AdTime"));
