@@ -107,11 +107,6 @@ Region MakeRegion(std::int32_t id, const std::string& name, double left, double 
     return region;
 }
 
-Region MakeRegion(std::int32_t id, const std::string& name, double left, double width, std::int32_t zIndex,
-                  std::vector<GlobalRegionContentPlaylistContent> playlist) {
-    return MakeCell(id, name, left, 0, width, 100, zIndex, std::move(playlist));
-}
-
 LayoutResult MakeLayout(std::int32_t id, const std::string& name, std::vector<Region> regions) {
     LayoutResult layout;
     layout.layoutId = id;

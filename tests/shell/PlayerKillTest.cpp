@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PlayerProcess.h"
+#include "download/ContentFiles.h"
 #include "download/ContentStream.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/PendingEncryptionList.h"
@@ -344,7 +345,10 @@ TEST_F(PlayerKillTest, KilledAtRandomMomentsOfStartUpAndDownloadTheNextStartCarr
         const std::string fileId = name.substr(0, name.find_first_not_of("0123456789"));
         const bool awaitsEncryption =
             name.ends_with(".part") && std::ranges::find(pendingEncryptions, fileId) != pendingEncryptions.end();
-        EXPECT_TRUE(awaitsEncryption || !CountsAsStored(fileId))
+        // A stored document keeps its plain copy and the page folder (and its lock) made from it.
+        const bool documentPages = name == ContentFiles::DocumentCopyName(fileId) ||
+                                   name.starts_with(fileId + "_doc") || name.starts_with(fileId + "_ppt");
+        EXPECT_TRUE(awaitsEncryption || documentPages || !CountsAsStored(fileId))
             << "leftover " << name << " beside a content that counts as stored";
     }
     EXPECT_EQ(IntegrityOf(Database()), "ok");
