@@ -14,7 +14,6 @@
 #include "platform/qt/QtDispatcher.h"
 #include "platform/UnhandledError.h"
 #include "player/qt/AppFrame.h"
-#include "player/qt/LumApplication.h"
 #include "support/TestApplication.h"
 
 namespace lumora::platform {
@@ -85,10 +84,7 @@ protected:
 };
 
 TEST(LumApplicationTest, FailuresOfPostedWorkAndOfEventHandlingAreReportedAndTheLoopGoesOn) {
-    int argc = 1;
-    char name[] = "lumora";
-    char* argv[] = {name};
-    LumApplication application(argc, argv);
+    const lumora::testing::TestApplication application;
     QtDispatcher dispatcher;
     ScopedCurrentDispatcher current{dispatcher};
     std::vector<std::string> reported;
