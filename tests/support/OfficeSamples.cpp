@@ -39,11 +39,6 @@ std::string Escaped(const std::string& text) {
 
 bool HasSoffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
 
-bool RequiresSofficeToFail() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
 std::optional<fs::path> MakeWordDocument(const fs::path& folder, const std::vector<std::string>& pages) {
     const fs::path text = folder / "document.txt";
     {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/RequiredService.h"
+
 namespace lumora::testing {
 
 // Whether soffice is on the PATH.
 bool HasSoffice();
-// Whether a test that needs soffice fails without it (CI=true) instead of being skipped.
-bool RequiresSofficeToFail();
 
 // Office documents made at test time by soffice from text, in folder: a Word document of the pages
 // (one text line each) and a presentation of the slides; none when soffice is missing or fails.
@@ -22,8 +22,6 @@ std::optional<std::filesystem::path> MakePresentation(const std::filesystem::pat
 }  // namespace lumora::testing
 
 // Skips the test when soffice is missing, or fails it with CI=true.
-#define REQUIRE_SOFFICE()                                                                          \
-    if (!::lumora::testing::HasSoffice()) {                                                       \
-        if (::lumora::testing::RequiresSofficeToFail()) FAIL() << "soffice is not installed";    \
-        GTEST_SKIP() << "soffice is not installed (libreoffice-writer-nogui, libreoffice-impress-nogui)"; \
-    }
+#define REQUIRE_SOFFICE()                                 \
+    LUMORA_REQUIRE_SERVICE(::lumora::testing::HasSoffice(), \
+                           "soffice is not installed (libreoffice-writer-nogui, libreoffice-impress-nogui)")
