@@ -75,6 +75,10 @@ void DataCollectionManager::DeleteDataCollection(const std::vector<LumDataCollec
                                  {SQLiteHelper::RowIdList(rowIds)});
 }
 
+void DataCollectionManager::DeleteDataCollectionBefore(std::int64_t unixTime) {
+    SQLiteHelper::ExecuteCommand("DELETE FROM LumDataCollection WHERE timeOfStatus < ?", {unixTime});
+}
+
 void DataCollectionManager::DeleteDataCollection() { SQLiteHelper::ExecuteCommand("DELETE FROM LumDataCollection"); }
 
 void DataCollectionManager::DeleteDataCollectionConfig() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "records/StatusRecords.h"
@@ -18,6 +19,8 @@ public:
     // Deletes the samples that were read and sent; samples added since stay.
     static void DeleteDataCollection(const std::vector<LumDataCollection>& sent);
     static void DeleteDataCollection();
+    // Deletes the samples of a status time before the Unix time.
+    static void DeleteDataCollectionBefore(std::int64_t unixTime);
     static void DeleteDataCollectionConfig();
 };
 

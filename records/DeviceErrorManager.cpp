@@ -36,6 +36,10 @@ void DeviceErrorManager::DeleteDeviceError(const LumDeviceError& sent) {
                                  {SQLiteHelper::RowIdList(rowIds)});
 }
 
+void DeviceErrorManager::DeleteDeviceErrorBefore(std::int64_t unixTime) {
+    SQLiteHelper::ExecuteCommand("DELETE FROM DeviceError WHERE timestamp < ?", {unixTime});
+}
+
 void DeviceErrorManager::DeleteDeviceError() { SQLiteHelper::ExecuteCommand("DELETE FROM DeviceError"); }
 
 }  // namespace lumora

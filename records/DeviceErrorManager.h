@@ -13,6 +13,8 @@ public:
     static void DeleteDeviceError(const LumDeviceError& sent);
     // Deletes every error.
     static void DeleteDeviceError();
+    // Deletes the errors recorded before the Unix time.
+    static void DeleteDeviceErrorBefore(std::int64_t unixTime);
 };
 
 }  // namespace lumora

@@ -29,6 +29,10 @@ void LogManager::DeleteLog(const std::vector<LogData>& sent) {
                                  {SQLiteHelper::RowIdList(rowIds)});
 }
 
+void LogManager::DeleteLogBefore(platform::LocalTime limit) {
+    SQLiteHelper::ExecuteCommand("DELETE FROM LogData WHERE LogTime < ?", {LumExtensions::ToLumDateTimeString(limit)});
+}
+
 void LogManager::DeleteLog() { SQLiteHelper::ExecuteCommand("DELETE FROM LogData"); }
 
 }  // namespace lumora

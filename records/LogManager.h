@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/LogData.h"
+#include "platform/Clock.h"
 
 namespace lumora {
 
@@ -17,6 +18,8 @@ public:
     static void DeleteLog(const std::vector<LogData>& sent);
     // Deletes every line.
     static void DeleteLog();
+    // Deletes the lines logged before the server-time moment.
+    static void DeleteLogBefore(platform::LocalTime limit);
 };
 
 }  // namespace lumora

@@ -47,6 +47,10 @@ void PanelStatusManager::DeletePanelStatus(const LumPanelStatus& sent) {
                                  {SQLiteHelper::RowIdList(rowIds)});
 }
 
+void PanelStatusManager::DeletePanelStatusBefore(std::int64_t unixTime) {
+    SQLiteHelper::ExecuteCommand("DELETE FROM PanelIdStatus WHERE timestamp < ?", {unixTime});
+}
+
 void PanelStatusManager::DeletePanelStatus() { SQLiteHelper::ExecuteCommand("DELETE FROM PanelIdStatus"); }
 
 }  // namespace lumora

@@ -15,6 +15,8 @@ public:
     static void DeletePanelStatus(const LumPanelStatus& sent);
     // Deletes every sample.
     static void DeletePanelStatus();
+    // Deletes the samples taken before the Unix time.
+    static void DeletePanelStatusBefore(std::int64_t unixTime);
 };
 
 }  // namespace lumora
