@@ -7,6 +7,7 @@
 #include "foundation/DeviceSound.h"
 #include "foundation/SettingsHelper.h"
 #include "qt/QtViewFixture.h"
+#include "support/RequiredService.h"
 
 namespace lumora::testing {
 namespace {
@@ -55,7 +56,7 @@ protected:
 };
 
 #define REQUIRE_PLAYLIST(audios) \
-    if ((audios).empty()) GTEST_SKIP() << "gst-launch-1.0 with audiotestsrc, vorbisenc and oggmux is needed for a tone"
+    LUMORA_REQUIRE_SERVICE(!(audios).empty(), "gst-launch-1.0 with audiotestsrc, vorbisenc and oggmux is needed for a tone")
 
 TEST_F(LayoutBackgroundAudioTest, WithoutAWindowThePlaylistStartsAtOnceAndLoops) {
     const auto audios = StoredPlaylist();

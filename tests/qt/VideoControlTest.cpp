@@ -14,6 +14,7 @@
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
 #include "qt/QtViewFixture.h"
+#include "support/RequiredService.h"
 
 namespace lumora::testing {
 namespace {
@@ -70,7 +71,7 @@ protected:
 };
 
 #define REQUIRE_CLIP(clip) \
-    if ((clip).empty()) GTEST_SKIP() << "gst-launch-1.0 with videotestsrc, jpegenc and avimux is needed to make a clip"
+    LUMORA_REQUIRE_SERVICE(!(clip).empty(), "gst-launch-1.0 with videotestsrc, jpegenc and avimux is needed to make a clip")
 
 TEST_F(VideoControlTest, AStoredVideoPlaysFromMemoryAndItsFramesArePaintedByOurWidget) {
     const std::string clip = RedClip();
