@@ -131,6 +131,18 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
 
 }  // namespace
 
+void ExtractArchiveInto(const fs::path& archive, const fs::path& target) {
+    try {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        ExtractArchive(archive, target);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+        throw;
+    }
+}
+
 bool IsSafeName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
@@ -339,20 +351,11 @@ void WriteTextInMyDocument(const std::string& fileName, const std::string& conte
 }
 
 bool GetUnZippedFile(const std::string& packageZipName) {
-    fs::path target;
     try {
-        const fs::path archive = LocalFilePath(packageZipName, {});
-        target = LocalFolder() / LumConstants::UPGRADE_PACKAGE;
-        fs::remove_all(target);
-        fs::create_directories(target);
-        ExtractArchive(archive, target);
+        ExtractArchiveInto(LocalFilePath(packageZipName, {}), LocalFolder() / LumConstants::UPGRADE_PACKAGE);
         return true;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "APIHelper.GetUnZippedFile");
-        if (!target.empty()) {
-            std::error_code ignored;
-            fs::remove_all(target, ignored);
-        }
         return false;
     }
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
 #include "support/TestAppContext.h"
+#include "support/ZipWriter.h"
 
 namespace lumora {
 namespace {
@@ -35,22 +35,6 @@ std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
     return names;
-}
-
-// A zip archive with the given entries (name, content); names ending in "/" are folders.
-void WriteZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, content] : entries) {
-        if (name.ends_with('/')) {
-            ASSERT_GE(zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8), 0);
-            continue;
-        }
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
 }
 
 class LumUtilityFilesTest : public ::testing::Test {
@@ -246,8 +230,8 @@ TEST_F(LumUtilityFilesTest, WipeForAResetKeepsExactlyTheIdentityItNeeds) {
 }
 
 TEST_F(LumUtilityFilesTest, UnzippingReplacesThePackageFolder) {
-    WriteZip(Local() / "first.zip", {{"App.msix", "one"}, {"Dependencies/", ""}, {"Dependencies/x64/lib.appx", "two"}});
-    WriteZip(Local() / "second.zip", {{"Other.msix", "three"}});
+    testing::WriteZip(Local() / "first.zip", {{"App.msix", "one"}, {"Dependencies/", ""}, {"Dependencies/x64/lib.appx", "two"}});
+    testing::WriteZip(Local() / "second.zip", {{"Other.msix", "three"}});
     ASSERT_TRUE(LumUtility::GetUnZippedFile("first.zip"));
     const fs::path package = Local() / "UpgradePackage";
     EXPECT_EQ(ReadFile(package / "App.msix"), "one");
@@ -265,7 +249,7 @@ TEST_F(LumUtilityFilesTest, UnzippingReplacesThePackageFolder) {
 TEST_F(LumUtilityFilesTest, UnzippingRefusesEntriesLeavingThePackageFolder) {
     for (const char* hostile : {"../evil.txt", "Sub/../../evil.txt", "/tmp/evil.txt", "Sub\\..\\..\\evil.txt"}) {
         SCOPED_TRACE(hostile);
-        WriteZip(Local() / "hostile.zip", {{"good.txt", "fine"}, {hostile, "evil"}});
+        testing::WriteZip(Local() / "hostile.zip", {{"good.txt", "fine"}, {hostile, "evil"}});
         EXPECT_FALSE(LumUtility::GetUnZippedFile("hostile.zip"));
         EXPECT_FALSE(fs::exists(Local() / "UpgradePackage"));
         EXPECT_FALSE(fs::exists(Local() / "evil.txt"));

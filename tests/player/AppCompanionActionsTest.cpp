@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "player/App.h"
 #include "player/MainPageLogic.h"
 #include "player/PlaybackFixture.h"
+#include "support/ZipWriter.h"
 
 namespace lumora::testing {
 namespace {
@@ -28,18 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* BEFORE_LAUNCH = "Before Call LaunchFullTrustProcessForCurrentAppAsync For App Upgrade";
 constexpr const char* AFTER_LAUNCH = "After Call LaunchFullTrustProcessForCurrentAppAsync For App Upgrade";
-
-// A zip archive with the given entries (name, content).
-void WriteZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
 
 void WriteExecutable(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
@@ -131,7 +119,7 @@ TEST_F(AppCompanionActionsTest, APackageIsInstalledOnlyWhenAskedForOrOutsidePane
         {"no companion", true, "True", false, true, false,
          "CheckAppUpgrade => Available: True, ignoreUpgradeTime: True, Continue: True", false},
     };
-    WriteZip(LumUtility::LocalFolder() / "Lumora_2.4.1.0.zip", {{"App.msix", "package"}});
+    testing::WriteZip(LumUtility::LocalFolder() / "Lumora_2.4.1.0.zip", {{"App.msix", "package"}});
     std::size_t installs = 0;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -167,7 +155,7 @@ TEST_F(AppCompanionActionsTest, APackageIsInstalledOnlyWhenAskedForOrOutsidePane
 }
 
 TEST_F(AppCompanionActionsTest, ASecondCheckWhileOneRunsReturnsAtOnceWithoutALogLine) {
-    WriteZip(LumUtility::LocalFolder() / "package.zip", {{"App.msix", "package"}});
+    testing::WriteZip(LumUtility::LocalFolder() / "package.zip", {{"App.msix", "package"}});
     OfferPackage("package.zip");
 
     platform::Task<void> first = App::CheckAppUpgrade(true);
@@ -200,7 +188,7 @@ TEST_F(AppCompanionActionsTest, APackageThatCannotBeUnpackedSafelyIsNotHandedOve
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         const fs::path archive = LumUtility::LocalFolder() / item.packageName;
-        if (!item.entries.empty()) WriteZip(archive, item.entries);
+        if (!item.entries.empty()) testing::WriteZip(archive, item.entries);
         OfferPackage(item.packageName);
         const std::size_t failures = logs->Count("APIHelper.GetUnZippedFile");
 
@@ -226,7 +214,7 @@ TEST_F(AppCompanionActionsTest, WithoutAPackageNameNothingIsUnpackedOrStarted) {
 }
 
 TEST_F(AppCompanionActionsTest, ACompanionThatCannotStartIsLoggedAsAFailedUpgrade) {
-    WriteZip(LumUtility::LocalFolder() / "package.zip", {{"App.msix", "package"}});
+    testing::WriteZip(LumUtility::LocalFolder() / "package.zip", {{"App.msix", "package"}});
     OfferPackage("package.zip");
     UseCompanion(brokenCompanion);
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/TPARecords.h"
+#include "foundation/LumConstants.h"
+
+// The third-party-app registry ("TPADetails/TPAInfo.txt", "TPADetails/TPAVersionList.txt"), the
+// unpacking of their packages and the launches that talk to them. Blocking; any thread.
+namespace lumora::LumUtility {
+
+void SaveTPAInfo(const std::vector<TPAInfo>& data);
+// None when the file is missing or empty.
+std::optional<std::vector<TPAInfo>> ReadAllTPAInfos();
+std::optional<TPAInfo> ReadTPAInfoById(int tpaId);
+// The first app whose scheme equals schema ignoring letter case.
+std::optional<TPAInfo> ReadTPAInfoByDeeplinkSchema(const std::string& schema);
+void SaveTPAVersions(const std::vector<TPAVersion>& data);
+std::optional<std::vector<TPAVersion>> ReadTPAVersions();
+
+// Unpacks "<tpaId>.zip" of the folder into a fresh sub-folder named tpaId; every entry stays inside
+// it. False (logged) on failure, and no partial sub-folder is left.
+bool GetUnZippedTPAPackage(const std::filesystem::path& tpaPackagesFolder, const std::string& tpaId);
+
+// Opens the address with its desktop handler when one is registered; false otherwise (nothing logged).
+bool LaunchURL(const std::string& strLaunchURL);
+// Asks the app of that scheme to report its version ("scheme://request").
+bool RequestTPA(const std::string& protocol);
+// Asks every registered app in turn, gap apart.
+bool RequestAllTPAs(std::chrono::milliseconds gap = std::chrono::seconds{LumConstants::TPA_REQUEST_GAP});
+// Tells the app to take the screen ("launch") or only to report ("info"); a refused scheme or a
+// launch that failed shows "Requested app not available" when asked to.
+bool NotifyTPA(const std::string& protocol, bool isLaunch, bool showUnavailableToast);
+
+}  // namespace lumora::LumUtility
