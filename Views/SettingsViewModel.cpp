@@ -254,11 +254,7 @@ void SettingsViewModel::LoadDeviceInformation() {
 
 bool SettingsViewModel::IsMuted() { return DeviceSound::IsMuted(); }
 
-void SettingsViewModel::SetIsMuted(bool muted) {
-    if (muted == IsMuted()) return;
-    SettingsHelper::SaveLocalStorageValue(C::IS_MUTED, muted);
-    DeviceSound::MuteChange().Invoke();
-}
+void SettingsViewModel::SetIsMuted(bool muted) { DeviceSound::SetIsMuted(muted); }
 
 double SettingsViewModel::VolumeLevel() { return DeviceSound::VolumeLevel(); }
 

@@ -59,9 +59,10 @@ int main(int argc, char** argv) {
     lumora::QtAppWindow::InstallOnboardingPage([] { return new lumora::OnBoardingPage; });
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
-    lumora::platform::Task<void> launch = app.OnLaunched({launchArgument, false});
+    app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    lumora::platform::Task<void> launch = app.OnStartArgument(launchArgument);
     instanceChannel.LaunchArgumentReceived = [&app](const std::string& argument) {
-        lumora::platform::Task<void> relaunch = app.OnLaunched({argument, false});
+        lumora::platform::Task<void> relaunch = app.OnStartArgument(argument);
     };
 
     const int exitCode = QApplication::exec();

@@ -18,6 +18,12 @@ bool IsMuted() {
     }
 }
 
+void SetIsMuted(bool muted) {
+    if (muted == IsMuted()) return;
+    SettingsHelper::SaveLocalStorageValue(LumConstants::IS_MUTED, muted);
+    MuteChange().Invoke();
+}
+
 double VolumeLevel() {
     try {
         const auto stored = SettingsHelper::GetLocalStorageValue(LumConstants::VOLUME_LEVEL);

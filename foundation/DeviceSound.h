@@ -8,6 +8,8 @@ namespace lumora::DeviceSound {
 
 // False when absent or unreadable.
 bool IsMuted();
+// Stores the mute state and raises MuteChange when it changed.
+void SetIsMuted(bool muted);
 // 0.0 to 1.0; 1.0 when absent or unreadable.
 double VolumeLevel();
 

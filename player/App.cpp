@@ -95,27 +95,31 @@ App* App::Current() { return current; }
 platform::Task<void> App::OnLaunched(LaunchActivatedEventArgs args) {
     co_await InitializeLumApp();
     if (args.PrelaunchActivated) co_return;
-    if (window_->CurrentPage() == AppPage::None) {
-        AppPage page = AppPage::Main;
-        if (LumUtility::IsOnboardingNeeded()) {
-            try {
-                LumUtility::GetDeviceIdentifier();
-            } catch (const std::exception& ex) {
-                LogHelper::ExceptionLogging(ex, "App.OnLaunched => GetDeviceIdentifier");
-            }
-            page = AppPage::Onboarding;
-        } else if (LumUtility::IsDeviceActive()) {
-            BackgroundWork::Start(APIHelper::GetDefaultVeltrixBackgroundImages,
-                                  "App.OnLaunched => GetDefaultVeltrixBackgroundImages");
-        }
-        try {
-            window_->Navigate(page, args.Arguments);
-        } catch (const std::exception&) {
-            OnNavigationFailed(page);
-        }
-    }
+    if (window_->CurrentPage() == AppPage::None) ShowFirstPage(args.Arguments);
     window_->Activate();
 }
+
+void App::ShowFirstPage(const std::string& parameter) {
+    AppPage page = AppPage::Main;
+    if (LumUtility::IsOnboardingNeeded()) {
+        try {
+            LumUtility::GetDeviceIdentifier();
+        } catch (const std::exception& ex) {
+            LogHelper::ExceptionLogging(ex, "App.OnLaunched => GetDeviceIdentifier");
+        }
+        page = AppPage::Onboarding;
+    } else if (LumUtility::IsDeviceActive()) {
+        BackgroundWork::Start(APIHelper::GetDefaultVeltrixBackgroundImages,
+                              "App.OnLaunched => GetDefaultVeltrixBackgroundImages");
+    }
+    try {
+        window_->Navigate(page, parameter);
+    } catch (const std::exception&) {
+        OnNavigationFailed(page);
+    }
+}
+
+int App::ParseTPAId(const std::optional<std::string>& text) { return ParsePositiveId(text).value_or(0); }
 
 platform::Task<void> App::InitializeLumApp() {
     // Each step's failure is logged and the steps after it still run.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,17 @@ public:
     static App* Current();
 
     platform::Task<void> OnLaunched(LaunchActivatedEventArgs args);
+    // A start argument of this or a later start: a URI with a scheme is a protocol activation,
+    // anything else a launch.
+    platform::Task<void> OnStartArgument(std::string argument);
+    // "lum://pause|resume|request|info?tpappid=..&launch=..&appversion=.." hands the screen to a
+    // third-party app or takes it back, "lumoraclose:" ends the player; every activation makes sure
+    // the player runs and shows its first page.
+    platform::Task<void> OnActivated(std::string uri);
+    // How the player ends on "lumoraclose" (the application's clean stop).
+    void SetExitRequest(std::function<void()> exitRequest);
+    // Restores the mute state the touch popup saved, once.
+    static void RestoreMuteStatusAfterReturnFromTouchScreen();
     platform::Task<void> InitializeLumApp();
     // Up to 500 requests for full-screen mode, 10 ms apart.
     platform::Task<void> RestoreLum();
@@ -74,10 +86,22 @@ public:
     IAppWindow& Window() { return *window_; }
 
 private:
+    // Leaves full screen and minimises the window for the app, which holds the screen from now on
+    // when its id is a positive integer.
+    void LeaveScreenForTPA(const std::optional<std::string>& tpaId);
+    // Ends the app's hold: its playback record closed, the mute state restored, full screen again.
+    platform::Task<void> TakeScreenBack();
+    platform::Task<void> LaunchWihProtocol(std::string uri);
+    // The onboarding page or the main page, with the navigation parameter.
+    void ShowFirstPage(const std::string& parameter);
+    // An app id text as an integer; 0 when absent or not one.
+    static int ParseTPAId(const std::optional<std::string>& text);
+
     // Test and set of the upgrade guard in one step: false when a check is running.
     static bool TryStartUpgradeCheck();
 
     std::shared_ptr<IAppWindow> window_;
+    std::function<void()> exitRequest_;
 };
 
 }  // namespace lumora

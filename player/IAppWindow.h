@@ -17,6 +17,8 @@ public:
     // True when the window is (now) in full-screen mode.
     virtual bool TryEnterFullScreenMode() = 0;
     virtual void ExitFullScreenMode() = 0;
+    // Gives the screen to another application's window.
+    virtual void Minimize() = 0;
     // The size of the part of the window that content can use, in view pixels.
     virtual AppDimension VisibleBounds() const = 0;
     virtual void SetPreferredMinSize(AppDimension size) = 0;

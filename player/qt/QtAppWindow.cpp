@@ -49,6 +49,8 @@ void QtAppWindow::ExitFullScreenMode() {
     if (frame_.isFullScreen()) frame_.showNormal();
 }
 
+void QtAppWindow::Minimize() { frame_.showMinimized(); }
+
 AppDimension QtAppWindow::VisibleBounds() const {
     return {static_cast<double>(frame_.width()), static_cast<double>(frame_.height())};
 }

@@ -24,6 +24,7 @@ public:
     bool IsFullScreenMode() const override;
     bool TryEnterFullScreenMode() override;
     void ExitFullScreenMode() override;
+    void Minimize() override;
     AppDimension VisibleBounds() const override;
     void SetPreferredMinSize(AppDimension size) override;
     void PrepareFullScreenView() override;

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "control/FakeUriHandler.h"
+#include "support/FakeUriHandler.h"
 #include "control/LumUtilityTPA.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"

@@ -16,6 +16,7 @@
 #include "player/App.h"
 #include "player/FakeAppWindow.h"
 #include "player/FakePlaybackViews.h"
+#include "player/RunInVirtualTime.h"
 #include "records/SQLiteHelper.h"
 #include "support/TempFolder.h"
 #include "support/TestAppContext.h"
@@ -47,12 +48,7 @@ protected:
     // Runs the launch to its end in virtual time.
     void Launch(LaunchActivatedEventArgs args) {
         platform::Task<void> launch = app.OnLaunched(std::move(args));
-        for (int step = 0; step < 100 && !launch.IsCompleted(); ++step) {
-            dispatcher.RunUntilIdle();
-            dispatcher.AdvanceBy(100ms);
-        }
-        dispatcher.RunUntilIdle();
-        ASSERT_TRUE(launch.IsCompleted());
+        RunInVirtualTime(dispatcher, launch);
     }
 
     TestAppContext context;

@@ -18,6 +18,7 @@ public:
         return fullScreen;
     }
     void ExitFullScreenMode() override { fullScreen = false; }
+    void Minimize() override { ++minimizeCount; }
     AppDimension VisibleBounds() const override { return bounds; }
     void SetPreferredMinSize(AppDimension size) override { preferredMinSizes.push_back(size); }
     void PrepareFullScreenView() override { ++prepareCount; }
@@ -38,6 +39,7 @@ public:
     AppPage page = AppPage::None;
     std::vector<std::string> navigations;
     int activateCount = 0;
+    int minimizeCount = 0;
 };
 
 }  // namespace lumora::testing

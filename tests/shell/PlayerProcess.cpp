@@ -20,14 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The single-instance socket that a killed player leaves goes with the data folder.
-fs::path RuntimeFolder(const fs::path& home) { return home / "runtime"; }
-
 // The test's environment with the player's own variables replaced.
 std::vector<std::string> PlayerEnvironment(const fs::path& home) {
     const std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
                                        "LUMORA_COMPANION=" + (home / "no-companion").string(),
-                                       "XDG_RUNTIME_DIR=" + RuntimeFolder(home).string()};
+                                       "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
@@ -42,16 +39,19 @@ std::vector<std::string> PlayerEnvironment(const fs::path& home) {
 
 }  // namespace
 
-PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output) {
-    const std::string executable = Executable().string();
+// The single-instance socket that a killed player leaves goes with the data folder.
+fs::path PlayerProcess::RuntimeFolder(const fs::path& home) { return home / "runtime"; }
+
+PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output, const fs::path& program) {
+    const std::string executable = program.string();
     fs::create_directories(RuntimeFolder(home));
     fs::permissions(RuntimeFolder(home), fs::perms::owner_all);
     std::vector<std::string> environment = PlayerEnvironment(home);
     std::vector<char*> variables;
     for (std::string& variable : environment) variables.push_back(variable.data());
     variables.push_back(nullptr);
-    std::string program = executable;
-    char* arguments[] = {program.data(), nullptr};
+    std::string name = executable;
+    char* arguments[] = {name.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,7 +78,9 @@ void PlayerProcess::Kill() {
 
 bool PlayerProcess::HasExited() {
     if (pid_ <= 0) return true;
-    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
     pid_ = -1;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace lumora::testing {
 
@@ -11,7 +12,8 @@ namespace lumora::testing {
 // the object goes.
 class PlayerProcess {
 public:
-    PlayerProcess(const std::filesystem::path& home, const std::filesystem::path& output);
+    PlayerProcess(const std::filesystem::path& home, const std::filesystem::path& output,
+                  const std::filesystem::path& executable = Executable());
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
@@ -22,9 +24,14 @@ public:
     void Kill();
     // Whether the child ended by itself.
     bool HasExited();
+    // The exit code once the child ended by itself; none while it runs or when a signal ended it.
+    std::optional<int> ExitCode() const { return exitCode_; }
+    // The runtime folder the child's single-instance socket lives in.
+    static std::filesystem::path RuntimeFolder(const std::filesystem::path& home);
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> exitCode_;
 };
 
 }  // namespace lumora::testing

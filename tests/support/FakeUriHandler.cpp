@@ -1,4 +1,4 @@
-#include "control/FakeUriHandler.h"
+#include "support/FakeUriHandler.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlayerProcess.h"
+#include "support/TempFolder.h"
+
+extern char** environ;
+
+namespace lumora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Runs a program with the test's environment and waits for its exit code (-1 when it did not start).
+int RunProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool HasSocket(const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        if (entry.is_socket(error)) return true;
+    }
+    return false;
+}
+
+// The player installed into a prefix of its own and declared as the desktop's handler of "lum"
+// and "lumoraclose"; the URIs are opened as the desktop opens them.
+TEST(ProtocolActivationTest, TheInstalledPlayerServesItsSchemesThroughTheDesktop) {
+    if (RunProgram({"gio", "version"}) != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") FAIL() << "gio is missing";
+        GTEST_SKIP() << "gio is missing";
+    }
+    TempFolder root;
+    const fs::path prefix = root.Path() / "prefix";
+    ASSERT_EQ(RunProgram({"cmake", "--install", PlayerProcess::Executable().parent_path().parent_path().string(), "--prefix",
+                   prefix.string()}),
+              0);
+    const fs::path desktopFile = prefix / "share" / "applications" / "lumora.desktop";
+    ASSERT_TRUE(fs::exists(desktopFile));
+    std::ifstream desktop(desktopFile);
+    const std::string declaration((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+    EXPECT_NE(declaration.find("MimeType=x-scheme-handler/lum;x-scheme-handler/lumoraclose;"), std::string::npos);
+
+    fs::create_directories(root.Path() / "config");
+    std::ofstream(root.Path() / "config" / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/lum=lumora.desktop\nx-scheme-handler/lumoraclose=lumora.desktop\n";
+    const fs::path home = root.Path() / "home";
+    fs::create_directories(home);
+    ::setenv("XDG_DATA_HOME", (prefix / "share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root.Path() / "config").c_str(), 1);
+
+    PlayerProcess player(home, root.Path() / "player.log", prefix / "bin" / "lumora");
+    ASSERT_TRUE(WaitFor([&] { return HasSocket(PlayerProcess::RuntimeFolder(home)); }));
+
+    // What the desktop starts for the URIs: the installed executable, with the player's own folders.
+    ::setenv("LUMORA_HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", PlayerProcess::RuntimeFolder(home).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EXPECT_EQ(RunProgram({"gio", "open", "lum://pause?tpappid=3"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(home / "LocalState" / "tpa.txt"); }));
+    EXPECT_EQ(RunProgram({"gio", "open", "lumoraclose://"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return player.HasExited(); }));
+    EXPECT_EQ(player.ExitCode(), 0);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "LUMORA_HOME", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
+}
+
+}  // namespace
+}  // namespace lumora::testing
