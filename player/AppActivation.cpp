@@ -21,11 +21,16 @@ using C = LumConstants;
 }  // namespace
 
 platform::Task<void> App::OnStartArgument(std::string argument) {
-    if (ActivationUri::Parse(argument)) {
-        co_await OnActivated(std::move(argument));
-    } else {
-        co_await OnLaunched({std::move(argument), false});
+    // Each co_await on its own statement with named arguments: GCC 12 miscompiles co_await on
+    // temporaries inside branches.
+    const bool isActivation = ActivationUri::Parse(argument).has_value();
+    if (isActivation) {
+        std::string uri = std::move(argument);
+        co_await OnActivated(std::move(uri));
+        co_return;
     }
+    LaunchActivatedEventArgs args{std::move(argument), false};
+    co_await OnLaunched(std::move(args));
 }
 
 platform::Task<void> App::OnActivated(std::string uri) {
@@ -54,7 +59,8 @@ platform::Task<void> App::OnActivated(std::string uri) {
             if (!LumUtility::IsBlankText(appScheme)) {
                 const bool launch = queries.launch;
                 auto notify = [appScheme, launch] { return LumUtility::NotifyTPA(appScheme, launch, false); };
-                if (co_await platform::RunOnPool(notify)) LeaveScreenForTPA(queries.tpaId);
+                const bool launched = co_await platform::RunOnPool(notify);
+                if (launched) LeaveScreenForTPA(queries.tpaId);
             }
         } else if (command == C::APP_PROTOCOL_HOST_INFO) {
             activateApp = false;

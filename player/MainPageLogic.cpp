@@ -6,6 +6,8 @@
 #include <iterator>
 #include <strings.h>
 
+#include "control/AppUpgradePackage.h"
+#include "download/BackgroundWork.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/Enumerations.h"
 #include "foundation/LogHelper.h"
@@ -148,7 +150,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         SyncOrchestrator::ReportLinkedLocalServer();
         SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);
         co_await reporting_->InitializeReportingTimers();
-        LogUnavailableStep(caller, "GetLatestAppPackage");
+        BackgroundWork::Start([] { APIHelper::GetLatestAppPackage(); }, "MainPage.GetLatestAppPackage");
         LogUnavailableStep(caller, "GetAndSaveTPAPackage");
         platform::Task<void> copyHtml = SyncOrchestrator::CopyHtmlContentToLocalFolder();
         LumUtility::ClearOnboardLoadStatus();

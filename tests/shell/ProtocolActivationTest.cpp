@@ -35,6 +35,11 @@ int RunProgram(std::vector<std::string> arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string Text(const fs::path& file) {
+    std::ifstream stream(file);
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::seconds limit = 60s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -68,8 +73,7 @@ TEST(ProtocolActivationTest, TheInstalledPlayerServesItsSchemesThroughTheDesktop
               0);
     const fs::path desktopFile = prefix / "share" / "applications" / "lumora.desktop";
     ASSERT_TRUE(fs::exists(desktopFile));
-    std::ifstream desktop(desktopFile);
-    const std::string declaration((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+    const std::string declaration = Text(desktopFile);
     EXPECT_NE(declaration.find("MimeType=x-scheme-handler/lum;x-scheme-handler/lumoraclose;"), std::string::npos);
 
     fs::create_directories(root.Path() / "config");
@@ -89,9 +93,11 @@ TEST(ProtocolActivationTest, TheInstalledPlayerServesItsSchemesThroughTheDesktop
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     EXPECT_EQ(RunProgram({"gio", "open", "lum://pause?tpappid=3"}), 0);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(home / "LocalState" / "tpa.txt"); }));
+    // Asked to exit once its start-up has asked the server for the time.
+    EXPECT_TRUE(WaitFor([&] { return Text(root.Path() / "player.log").find("Server time offset") != std::string::npos; }));
     EXPECT_EQ(RunProgram({"gio", "open", "lumoraclose://"}), 0);
     EXPECT_TRUE(WaitFor([&] { return player.HasExited(); }));
-    EXPECT_EQ(player.ExitCode(), 0);
+    EXPECT_EQ(player.ExitCode(), 0) << Text(root.Path() / "player.log");
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "LUMORA_HOME", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
 }
 

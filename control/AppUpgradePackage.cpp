@@ -1,0 +1,97 @@
+#include "control/AppUpgradePackage.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "download/DownloadBookkeeping.h"
+#include "download/MediaTransfer.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumUtilityFiles.h"
+#include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityStorage.h"
+#include "foundation/SettingsHelper.h"
+#include "foundation/TextCase.h"
+#include "server/APIRequestHeader.h"
+#include "server/HttpHelper.h"
+
+namespace lumora::APIHelper {
+
+namespace {
+
+namespace fs = std::filesystem;
+using C = LumConstants;
+
+void SetApiFailed(bool failed) {
+    SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_API_FAILED, std::string(failed ? "true" : "false"));
+}
+
+// Downloads the package into the local folder under its name, resuming what an earlier attempt left
+// in "<name>.part"; true when the whole file is there.
+bool DownloadPackage(const std::string& url, const std::string& name) {
+    const fs::path target = LumUtility::LocalFolder() / name;
+    const fs::path partial = LumUtility::LocalFolder() / (name + ".part");
+    std::error_code error;
+    const auto stored = fs::exists(partial, error) ? fs::file_size(partial, error) : 0;
+    MediaTransferRequest request;
+    request.url = url;
+    request.target = partial;
+    request.offset = error ? 0 : stored;
+    const MediaTransferResult result = TransferMedia(request);
+    if (result.end == TransferEnd::RangeRefused) {
+        fs::remove(partial, error);
+        request.offset = 0;
+        if (TransferMedia(request).end != TransferEnd::Complete) return false;
+    } else if (result.end != TransferEnd::Complete) {
+        LogHelper::LogMessage("APIHelper.GetLatestAppPackage: the package download stopped: " + result.failureMessage);
+        return false;
+    }
+    fs::rename(partial, target);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> GetLatestAppPackage() {
+    bool marked = false;
+    try {
+        LogHelper::LogMessage("Checking if new app upgrade package available");
+        const auto answer = HttpHelper::HttpGetServiceResponse<LumAutoUpgrade>(
+            "/app-upgrade/download2?os=WINDOWS&time=" + HttpHelper::TimeQueryValue(), APIRequestHeader(false));
+        if (!answer || !answer->result || LumUtility::IsBlankText(answer->result->downloadLink.value_or(""))) {
+            LogHelper::LogMessage("No download link in /app-upgrade API Response.");
+            SetApiFailed(true);
+            return std::nullopt;
+        }
+        const LumPackage& package = *answer->result;
+        LogHelper::LogMessage("App upgrade check API returned Download URL");
+        SetApiFailed(false);
+        if (!LumUtility::IsVersionGreater(package.appVersion)) return std::nullopt;
+        const std::string name = package.windowsFileName.value_or("");
+        if (!LumUtility::IsSafeName(name)) throw std::runtime_error("unusable package file name \"" + name + "\"");
+        if (LumUtility::IsPackageDownloading(name)) return name;
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME, name);
+        marked = true;
+        if (DownloadPackage(*package.downloadLink, name)) {
+            const auto digest = LumUtility::GetMD5HashString(LumUtility::LocalFolder() / name, name);
+            if (digest && AsciiLowerCase(*digest) == AsciiLowerCase(package.md5Hash.value_or(""))) {
+                SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE, std::string("true"));
+                SettingsHelper::SaveLocalStorageValue(C::SETTING_DOWNLOADED_APP_VERSION, package.appVersion.value_or(""));
+                SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_ZIP_FILE_NAME, name);
+                LogHelper::LogMessage("Download package in local successfully");
+            } else {
+                LumUtility::DeleteSelectedItem(name);
+                SetApiFailed(true);
+            }
+        }
+        SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME);
+        return name;
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "APIHelper.GetLatestAppPackage");
+        SetApiFailed(true);
+        if (marked) SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME);
+        return std::nullopt;
+    }
+}
+
+}  // namespace lumora::APIHelper
