@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "control/LumUtilityTPA.h"
-#include "download/BackgroundWork.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumUtilityFiles.h"
 #include "server/APIRequestHeader.h"

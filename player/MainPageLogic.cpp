@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "control/AppUpgradePackage.h"
-#include "download/BackgroundWork.h"
+#include "foundation/BackgroundWork.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/Enumerations.h"
 #include "foundation/LogHelper.h"

@@ -91,10 +91,11 @@ TEST(ProtocolActivationTest, TheInstalledPlayerServesItsSchemesThroughTheDesktop
     ::setenv("LUMORA_HOME", home.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", PlayerProcess::RuntimeFolder(home).c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Once its start-up has shown the first page (which asks the server for the time): a hand-over
+    // during the start-up is undone by it.
+    ASSERT_TRUE(WaitFor([&] { return Text(root.Path() / "player.log").find("Server time offset") != std::string::npos; }));
     EXPECT_EQ(RunProgram({"gio", "open", "lum://pause?tpappid=3"}), 0);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(home / "LocalState" / "tpa.txt"); }));
-    // Asked to exit once its start-up has asked the server for the time.
-    EXPECT_TRUE(WaitFor([&] { return Text(root.Path() / "player.log").find("Server time offset") != std::string::npos; }));
     EXPECT_EQ(RunProgram({"gio", "open", "lumoraclose://"}), 0);
     EXPECT_TRUE(WaitFor([&] { return player.HasExited(); }));
     EXPECT_EQ(player.ExitCode(), 0) << Text(root.Path() / "player.log");
