@@ -52,6 +52,11 @@ std::optional<std::vector<unsigned char>> ReadStoredImage(const std::string& nam
     return bytes;
 }
 
+// A schedule timer that runs is playing already: the layout on screen stays as it is.
+platform::Task<void> ResumePlaybackAtPanelOn(std::shared_ptr<LayoutScheduleMachine> schedule) {
+    if (schedule && !schedule->layoutScheduleTimer()) co_await schedule->SetLayoutScheduleTimer();
+}
+
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
     const std::size_t length = std::char_traits<char>::length(prefix);
     return text.size() >= length && ::strncasecmp(text.c_str(), prefix, length) == 0;
@@ -72,7 +77,14 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
               if (const auto reporting = weak.lock())
                   reporting->RemoveTimerToStopContinuousReporting(
                       static_cast<std::int32_t>(PushNotificationActionType::PUSH_ID_CLIENT_STOP_SENDING_DOWNLOAD_PROGRESS));
-          })) {}
+          })) {
+    const std::weak_ptr<LayoutScheduleMachine> machine = scheduleMachine_;
+    reporting_->SetPlaybackControl(
+        [machine] {
+            if (const auto schedule = machine.lock()) schedule->CleanCurrentSchedule();
+        },
+        [machine] { return ResumePlaybackAtPanelOn(machine.lock()); });
+}
 
 MainPageLogic::~MainPageLogic() {
     OnNavigatedFrom();

@@ -12,6 +12,8 @@
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/SettingsHelper.h"
 #include "foundation/LogHelper.h"
+#include "foundation/LumExtensions.h"
+#include "player/App.h"
 #include "player/LayoutHelper.h"
 #include "player/UnavailableStep.h"
 #include "records/DeviceOnOffManager.h"
@@ -81,7 +83,7 @@ ReportingTimers::ReportingTimers() : dispatcher_(platform::Dispatcher::Current()
 
 platform::Task<void> ReportingTimers::InitializeReportingTimers() {
     const auto self = shared_from_this();
-    LogUnavailableStep("MainPage.InitializeReportingTimers", "SetNextPanelOnTimer");
+    SetNextPanelOnTimer();
     co_await SetReportingTimers();
 }
 
@@ -93,8 +95,9 @@ platform::Task<void> ReportingTimers::SetReportingTimers() {
     }
     if (!LumUtility::IsDeviceActive()) co_return;
     LumUtility::DoPanelOnIfNotDoneToday();
-    LogUnavailableStep("MainPage.SetReportingTimers", "SetPanelOffTimer and SetScreenshotTimer");
+    SetPanelOffTimer();
     co_await SetOnOffTimer();
+    LogUnavailableStep("MainPage.SetReportingTimers", "SetScreenshotTimer");
     SetPanelStatusCollectionTimer();
     SetPanelStatusUploadTimer();
     SetSnapshotsUploadTimer();
@@ -110,7 +113,8 @@ platform::Task<void> ReportingTimers::StopReportingTimers(bool IsAppActive) {
         auto handlePanelOff = [] { LumUtility::HandlePanelOff(); };
         co_await platform::RunOnPool(handlePanelOff);
     }
-    LogUnavailableStep("MainPage.StopReportingTimers", "StopPanelOffTimer and the screenshot timer");
+    StopPanelOffTimer();
+    LogUnavailableStep("MainPage.StopReportingTimers", "the screenshot timer");
     StopPanelStatusCollectionTimer();
     if (IsAppActive) {
         timerOnOffCollection_.reset();
@@ -158,6 +162,73 @@ platform::Task<void> ReportingTimers::UploadTick(Upload upload) {
         throw;
     }
     entry.isUploading = false;
+}
+
+void ReportingTimers::SetPlaybackControl(std::function<void()> cleanCurrentSchedule,
+                                         std::function<platform::Task<void>()> resumePlayback) {
+    cleanCurrentSchedule_ = std::move(cleanCurrentSchedule);
+    resumePlayback_ = std::move(resumePlayback);
+}
+
+void ReportingTimers::ArmPanelTimeTimer(PanelTimeTimer& panelTimer, platform::LocalTime target,
+                                        platform::Task<void> (ReportingTimers::*tick)()) {
+    if (!panelTimer.timer) {
+        panelTimer.timer = std::make_unique<platform::DispatcherTimer>(dispatcher_);
+        panelTimer.timer->Tick = [weak = weak_from_this(), tick] {
+            if (const auto self = weak.lock()) platform::Task<void> ticked = ((*self).*tick)();
+        };
+    }
+    panelTimer.TickDateTime = target;
+    panelTimer.timer->SetInterval(target + milliseconds{100} - LumExtensions::ServerNow());
+    panelTimer.timer->Start();
+}
+
+void ReportingTimers::SetNextPanelOnTimer() {
+    if (timerNextPanelOnTime_.timer) timerNextPanelOnTime_.timer->Stop();
+    ArmPanelTimeTimer(timerNextPanelOnTime_, LumUtility::GetNextPanelOnTime(), &ReportingTimers::TimerNextPanelOnTime_Tick);
+}
+
+void ReportingTimers::SetPanelOffTimer() {
+    platform::LocalTime target = LumUtility::GetNextPanelOffTime();
+    const platform::LocalTime tomorrow = LumExtensions::ServerNow() + days{1};
+    if (LumUtility::CheckWeeklyOffTime(tomorrow)) {
+        const platform::LocalTime midnight{floor<days>(tomorrow)};
+        if (midnight < target) target = midnight;
+    }
+    ArmPanelTimeTimer(timerPanelOff_, target, &ReportingTimers::TimerPanelOff_Tick);
+}
+
+void ReportingTimers::StopPanelOffTimer() { timerPanelOff_.timer.reset(); }
+
+std::optional<platform::LocalTime> ReportingTimers::NextPanelOnMoment() const {
+    if (!timerNextPanelOnTime_.timer || !timerNextPanelOnTime_.timer->IsEnabled()) return std::nullopt;
+    return timerNextPanelOnTime_.TickDateTime;
+}
+
+std::optional<platform::LocalTime> ReportingTimers::PanelOffMoment() const {
+    if (!timerPanelOff_.timer || !timerPanelOff_.timer->IsEnabled()) return std::nullopt;
+    return timerPanelOff_.TickDateTime;
+}
+
+platform::Task<void> ReportingTimers::TimerPanelOff_Tick() {
+    const auto self = shared_from_this();
+    StopPanelOffTimer();
+    if (cleanCurrentSchedule_) cleanCurrentSchedule_();
+    co_await StopReportingTimers(true);
+    LogUnavailableStep("MainPage.TimerPanelOff_Tick", "HandlePendingConfigData");
+    co_await platform::Delay(dispatcher_, milliseconds{2000});
+    co_await App::SetNextWakeTime();
+}
+
+platform::Task<void> ReportingTimers::TimerNextPanelOnTime_Tick() {
+    const auto self = shared_from_this();
+    timerNextPanelOnTime_.timer.reset();
+    co_await InitializeReportingTimers();
+    if (LumUtility::IsDeviceActive()) {
+        LogUnavailableStep("MainPage.TimerNextPanelOnTime_Tick", "HandlePendingConfigData");
+        if (resumePlayback_) co_await resumePlayback_();
+    }
+    LogUnavailableStep("MainPage.TimerNextPanelOnTime_Tick", "InitPushNotification");
 }
 
 platform::Task<void> ReportingTimers::ProcessOnOffAtLoad() {

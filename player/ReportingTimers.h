@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,16 @@ public:
     platform::Task<void> SetOnOffTimer();
     bool IsOnOffTimerRunning() const;
 
+    // What the panel times do to playback: clear the screen at panel-off, resume at panel-on.
+    void SetPlaybackControl(std::function<void()> cleanCurrentSchedule, std::function<platform::Task<void>()> resumePlayback);
+    // The next panel-on moment (over weekly off-days), and the next panel-off moment (at the latest the
+    // midnight that starts an off-day); each timer ticks 100 ms after its moment of server time.
+    void SetNextPanelOnTimer();
+    void SetPanelOffTimer();
+    void StopPanelOffTimer();
+    std::optional<platform::LocalTime> NextPanelOnMoment() const;
+    std::optional<platform::LocalTime> PanelOffMoment() const;
+
     // A new device sample for now, then the upload of the stored samples.
     platform::Task<void> AddDataCollectionAndUpload();
 
@@ -74,6 +85,16 @@ private:
         bool isUploading = false;
     };
 
+    // A timer armed for a moment of server time, which it keeps.
+    struct PanelTimeTimer {
+        std::unique_ptr<platform::DispatcherTimer> timer;
+        platform::LocalTime TickDateTime{};
+    };
+
+    void ArmPanelTimeTimer(PanelTimeTimer& panelTimer, platform::LocalTime target,
+                           platform::Task<void> (ReportingTimers::*tick)());
+    platform::Task<void> TimerNextPanelOnTime_Tick();
+    platform::Task<void> TimerPanelOff_Tick();
     void SetUploadTimer(Upload upload);
     platform::Task<void> UploadTick(Upload upload);
     std::unique_ptr<platform::DispatcherTimer> NewTimer(platform::Duration interval, void (ReportingTimers::*tick)());
@@ -88,6 +109,10 @@ private:
     std::unique_ptr<platform::DispatcherTimer> timerToStopSendDeviceAndPanelStatus_;
     std::unique_ptr<platform::DispatcherTimer> timerToStopSendDownloadProgress_;
     std::unique_ptr<platform::DispatcherTimer> timerOnOffCollection_;
+    PanelTimeTimer timerNextPanelOnTime_;
+    PanelTimeTimer timerPanelOff_;
+    std::function<void()> cleanCurrentSchedule_;
+    std::function<platform::Task<void>()> resumePlayback_;
     // While the at-load processing has not closed the previous period, the heartbeat waits.
     bool isOnOffAtLoadPending_ = false;
     bool isOnOffTimerWanted_ = false;

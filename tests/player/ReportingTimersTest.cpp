@@ -226,5 +226,51 @@ TEST_F(ReportingTimersTest, TheAtLoadProcessingClosesThePreviousRunBeforeTheFirs
     EXPECT_FALSE(timers->IsOnOffTimerRunning());
 }
 
+TEST_F(ReportingTimersTest, PanelTimesClearTheScreenAtOffAndResumeAtTheNextWorkingDaysOn) {
+    Configure({{C::SETTING_PANEL_ON_TIME_KEY, "09:00:00"}, {C::SETTING_PANEL_OFF_TIME_KEY, "22:00:00"},
+               {C::SETTING_WEEK_OFF_KEY, "SAT"}, {C::SETTING_FREQUENCY_OF_PANEL_STATUS_UPDATE_KEY, "0"},
+               {C::SETTING_FREQUENCY_OF_DATA_COLLECTION_UPDATE_KEY, "0"},
+               {C::SETTING_FREQUENCY_OF_CONTENT_PLAYBACK_UPDATE_KEY, "0"}, {C::SETTING_ERROR_UPDATE_INTERVAL_TIME_KEY, "0"}});
+    SetNow(21, 0);
+    int cleared = 0;
+    int resumed = 0;
+    timers->SetPlaybackControl([&] { ++cleared; }, [&]() -> platform::Task<void> {
+        ++resumed;
+        co_return;
+    });
+
+    Run(timers->InitializeReportingTimers());
+    const auto day = [](int d, int h) {
+        return platform::LocalTime{local_days{2024y / March / d}.time_since_epoch() + hours{h}};
+    };
+    EXPECT_EQ(timers->PanelOffMoment(), day(15, 22));
+    EXPECT_EQ(timers->NextPanelOnMoment(), day(17, 9));
+
+    dispatcher.AdvanceBy(hours{1});
+    EXPECT_EQ(cleared, 0);
+    dispatcher.AdvanceBy(milliseconds{100});
+    dispatcher.AdvanceBy(seconds{3});
+    EXPECT_EQ(cleared, 1);
+    EXPECT_FALSE(timers->UploadInterval(Upload::Log));
+    EXPECT_FALSE(timers->IsOnOffTimerRunning());
+    EXPECT_FALSE(timers->PanelOffMoment());
+
+    dispatcher.AdvanceBy(hours{35} - seconds{3} - milliseconds{100});
+    EXPECT_EQ(resumed, 0);
+    dispatcher.AdvanceBy(milliseconds{100});
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(timers->UploadInterval(Upload::Log), minutes{15});
+    EXPECT_TRUE(timers->IsOnOffTimerRunning());
+    EXPECT_EQ(timers->PanelOffMoment(), day(17, 22));
+    EXPECT_EQ(timers->NextPanelOnMoment(), day(18, 9));
+}
+
+TEST_F(ReportingTimersTest, TheOffTimerStopsAtTheMidnightThatStartsAnOffDay) {
+    Configure({{C::SETTING_WEEK_OFF_KEY, "SAT"}});
+    SetNow(23, 0);
+    timers->SetPanelOffTimer();
+    EXPECT_EQ(timers->PanelOffMoment(), platform::LocalTime{local_days{2024y / March / 16}.time_since_epoch()});
+}
+
 }  // namespace
 }  // namespace lumora
