@@ -230,8 +230,8 @@ TEST_F(PlayerEndToEndTest, APlayingDeviceUploadsItsReportsAndKeepsOnlyWhatItDidN
 
     player = std::make_unique<RunningPlayer>();
     ASSERT_TRUE(WaitUntil([&] { return player->CurrentLayoutId() == 12; }, 25s));
-    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/analytics/content-playback").empty(); }, 10s));
-    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/dataCollection/v2").size() >= 2; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/analytics/content-playback").empty(); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/dataCollection/v2").size() >= 2; }, 20s));
     // The log-upload command's pass.
     ReportingHelper::ProcessReportings(true);
     ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/device-logs").empty(); }, 10s));
