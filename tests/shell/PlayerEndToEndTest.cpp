@@ -237,21 +237,33 @@ TEST_F(PlayerEndToEndTest, APlayingDeviceUploadsItsReportsAndKeepsOnlyWhatItDidN
     ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/device-logs").empty(); }, 10s));
     ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/panel/v2/status").size() == 1; }, 10s));
     player.reset();
-    RunEventsFor(200ms);
 
-    std::set<std::string> sentPlayback;
-    for (const auto& request : server->RequestsTo("/analytics/content-playback"))
-        for (const auto& row : json::Json::parse(request.body)) sentPlayback.insert(row.dump());
-    EXPECT_TRUE(std::ranges::any_of(sentPlayback, [](const std::string& row) {
+    const auto sentPlayback = [&] {
+        std::set<std::string> rows;
+        for (const auto& request : server->RequestsTo("/analytics/content-playback"))
+            for (const auto& row : json::Json::parse(request.body)) rows.insert(row.dump());
+        return rows;
+    };
+    const auto sentSamples = [&] {
+        std::set<std::int64_t> times;
+        for (const auto& request : server->RequestsTo("/dataCollection/v2"))
+            for (const auto& row : json::Json::parse(request.body)) times.insert(row.at("timeOfStatus").get<std::int64_t>());
+        return times;
+    };
+    // An upload still in flight when the player stopped purges once its answer is in.
+    const auto nothingSentIsStored = [&] {
+        const auto playback = sentPlayback();
+        for (const auto& row : ContentPlayBackManager::GetContentPlayBack())
+            if (playback.count(json::Json(row).dump()) > 0) return false;
+        const auto samples = sentSamples();
+        for (const auto& row : DataCollectionManager::GetDataCollection())
+            if (samples.count(row.timeOfStatus) > 0) return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitUntil(nothingSentIsStored, 10s));
+    EXPECT_TRUE(std::ranges::any_of(sentPlayback(), [](const std::string& row) {
         return json::Json::parse(row).at("campaignId") == 11;
     }));
-    for (const auto& row : ContentPlayBackManager::GetContentPlayBack())
-        EXPECT_EQ(sentPlayback.count(json::Json(row).dump()), 0u) << "sent and still stored: " << json::Json(row).dump();
-
-    std::set<std::int64_t> sentSamples;
-    for (const auto& request : server->RequestsTo("/dataCollection/v2"))
-        for (const auto& row : json::Json::parse(request.body)) sentSamples.insert(row.at("timeOfStatus").get<std::int64_t>());
-    for (const auto& row : DataCollectionManager::GetDataCollection()) EXPECT_EQ(sentSamples.count(row.timeOfStatus), 0u);
 
     const auto panelBodies = server->RequestsTo("/panel/v2/status");
     ASSERT_EQ(panelBodies.size(), 1u);
