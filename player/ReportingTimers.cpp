@@ -14,6 +14,7 @@
 #include "foundation/LogHelper.h"
 #include "foundation/LumExtensions.h"
 #include "player/App.h"
+#include "player/ConfigurationUpdate.h"
 #include "player/LayoutHelper.h"
 #include "player/UnavailableStep.h"
 #include "records/DeviceOnOffManager.h"
@@ -212,23 +213,37 @@ std::optional<platform::LocalTime> ReportingTimers::PanelOffMoment() const {
 
 platform::Task<void> ReportingTimers::TimerPanelOff_Tick() {
     const auto self = shared_from_this();
+    const std::optional<platform::LocalTime> tick =
+        timerPanelOff_.timer ? std::optional(timerPanelOff_.TickDateTime) : std::nullopt;
     StopPanelOffTimer();
     if (cleanCurrentSchedule_) cleanCurrentSchedule_();
     co_await StopReportingTimers(true);
-    LogUnavailableStep("MainPage.TimerPanelOff_Tick", "HandlePendingConfigData");
+    platform::Task<bool> offRecords = HandlePendingConfigData(false, false, true, tick);
     co_await platform::Delay(dispatcher_, milliseconds{2000});
     co_await App::SetNextWakeTime();
 }
 
 platform::Task<void> ReportingTimers::TimerNextPanelOnTime_Tick() {
     const auto self = shared_from_this();
+    const std::optional<platform::LocalTime> tick =
+        timerNextPanelOnTime_.timer ? std::optional(timerNextPanelOnTime_.TickDateTime) : std::nullopt;
     timerNextPanelOnTime_.timer.reset();
     co_await InitializeReportingTimers();
     if (LumUtility::IsDeviceActive()) {
-        LogUnavailableStep("MainPage.TimerNextPanelOnTime_Tick", "HandlePendingConfigData");
+        platform::Task<void> onRecords = RecordPanelOnAndRefreshConfiguration(tick);
         if (resumePlayback_) co_await resumePlayback_();
     }
     LogUnavailableStep("MainPage.TimerNextPanelOnTime_Tick", "InitPushNotification");
+}
+
+platform::Task<void> ReportingTimers::RecordPanelOnAndRefreshConfiguration(std::optional<platform::LocalTime> tick) {
+    const auto self = shared_from_this();
+    co_await HandlePendingConfigData(false, true, false, tick);
+    try {
+        co_await UpdateDeviceConfiguration(false);
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.TimerNextPanelOnTime_Tick => UpdateConfig");
+    }
 }
 
 platform::Task<void> ReportingTimers::ProcessOnOffAtLoad() {

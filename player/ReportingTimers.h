@@ -95,6 +95,8 @@ private:
                            platform::Task<void> (ReportingTimers::*tick)());
     platform::Task<void> TimerNextPanelOnTime_Tick();
     platform::Task<void> TimerPanelOff_Tick();
+    // The day's panel-on records, then a configuration refresh.
+    platform::Task<void> RecordPanelOnAndRefreshConfiguration(std::optional<platform::LocalTime> tick);
     void SetUploadTimer(Upload upload);
     platform::Task<void> UploadTick(Upload upload);
     std::unique_ptr<platform::DispatcherTimer> NewTimer(platform::Duration interval, void (ReportingTimers::*tick)());
