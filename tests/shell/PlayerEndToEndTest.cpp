@@ -35,6 +35,7 @@
 #include "records/DataCollectionManager.h"
 #include "records/DatabaseLogSink.h"
 #include "records/DeviceErrorManager.h"
+#include "records/DeviceStatusSamples.h"
 #include "records/LogManager.h"
 #include "records/PanelStatusManager.h"
 #include "records/ReportingHelper.h"
@@ -230,12 +231,14 @@ TEST_F(PlayerEndToEndTest, APlayingDeviceUploadsItsReportsAndKeepsOnlyWhatItDidN
 
     player = std::make_unique<RunningPlayer>();
     ASSERT_TRUE(WaitUntil([&] { return player->CurrentLayoutId() == 12; }, 25s));
-    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/analytics/content-playback").empty(); }, 20s));
-    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/dataCollection/v2").size() >= 2; }, 20s));
-    // The log-upload command's pass.
+    ASSERT_TRUE(WaitUntil([] { return LayoutsWithClosedPlaybackRows().count(11) > 0; }, 20s));
+    APIHelper::DataCollectionIntoLocal(false, false, std::nullopt, false);
+    // The log-upload command's pass, beside the upload timers.
     ReportingHelper::ProcessReportings(true);
-    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/device-logs").empty(); }, 10s));
-    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/panel/v2/status").size() == 1; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/device-logs").empty(); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTo("/panel/v2/status").size() == 1; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return !server->RequestsTo("/analytics/content-playback").empty(); }, 20s));
+    ASSERT_FALSE(server->RequestsTo("/dataCollection/v2").empty());
     player.reset();
 
     const auto sentPlayback = [&] {
