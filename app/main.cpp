@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -65,7 +67,10 @@ int main(int argc, char** argv) {
         lumora::platform::Task<void> relaunch = app.OnStartArgument(argument);
     };
 
-    const int exitCode = QApplication::exec();
-    lumora::LogHelper::WaitUntilIdle();
-    return exitCode;
+    QApplication::exec();
+    app.Stop();
+    // Everything is written: the process ends here, before static objects that still name the
+    // dispatcher or the views could be torn down after them.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

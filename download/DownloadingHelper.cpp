@@ -259,6 +259,10 @@ platform::Task<void> DownloadingHelper::DownloadContents(bool isFullSync) {
 
 void DownloadingHelper::CancelDownload() { IsCancelDownloadRequested = true; }
 
+void DownloadingHelper::StoreSyncEnd(bool isFullSync, int failed, platform::LocalTime now) {
+    StoreBatchEnd(isFullSync, failed, now);
+}
+
 platform::Task<int> DownloadingHelper::ProcessDownloads() {
     BatchState& state = State();
     state.failedFileCount = 0;

@@ -48,6 +48,9 @@ public:
     static platform::Task<void> DownloadContents(bool isFullSync);
     // The running batch winds down: open transfers are cut and failed files are not retried.
     static void CancelDownload();
+    // The sync bookkeeping of a batch's end (or of a sync that failed before its batch): when it ran,
+    // whether it failed and, for a failed full sync, the failure count and the next retry time.
+    static void StoreSyncEnd(bool isFullSync, int failed, platform::LocalTime now);
     // Builds the state list, fetches every file to fetch; the number of failed files.
     static platform::Task<int> ProcessDownloads();
     // One file with its retries.

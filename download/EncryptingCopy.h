@@ -39,6 +39,8 @@ public:
     std::optional<std::uint64_t> PlainSize() const;
     // Ends and flushes the encryption; the plain bytes' MD5 digest in lower-case hex.
     std::string Finish();
+    // Whether it writes the chunked format of large files.
+    bool IsLarge() const { return large_; }
     // "<fileId>_en", complete once Finish has returned.
     const std::filesystem::path& EncryptedFile() const;
 

@@ -78,6 +78,18 @@ bool IsLarge(const DownloadInfo& item) {
     return item.FileSize() >= 0 && static_cast<std::uint64_t>(item.FileSize()) >= CurrentDownloadLimits().largeFileSize;
 }
 
+// The declared size when the server gave one.
+std::optional<std::uint64_t> DeclaredSize(const DownloadInfo& item) {
+    if (item.FileSize() <= 0) return std::nullopt;
+    return static_cast<std::uint64_t>(item.FileSize());
+}
+
+// A transfer that would leave more bytes than the server declared fails.
+void RequireWithinDeclared(std::optional<std::uint64_t> declared, std::uint64_t bytes) {
+    if (declared && bytes > *declared)
+        throw std::runtime_error("the answer runs past the declared size of " + std::to_string(*declared) + " bytes");
+}
+
 StoredFiles Inspect(const std::string& fileUrl, const std::string& fileId, bool large) {
     StoredFiles stored;
     stored.url = AttemptAddress(fileUrl);
@@ -115,12 +127,19 @@ platform::Task<MediaTransferResult> Transfer(std::shared_ptr<DownloadInfo> item,
     request.probeOnly = probeOnly;
     request.stallLimit = CurrentDownloadLimits().stallLimit;
     request.cancel = &DownloadingHelper::IsCancelDownloadRequested;
-    request.onAnswer = [&dispatcher, item, copy = stored.copy, target = request.target, offset](
-                           std::optional<std::uint64_t> expectedBytes, bool restarted) {
-        copy->Begin(target, restarted ? 0 : offset);
+    // The bytes target holds, on the transfer's thread.
+    auto held = std::make_shared<std::uint64_t>(offset);
+    request.onAnswer = [&dispatcher, item, copy = stored.copy, target = request.target, offset, held,
+                        declared = DeclaredSize(*item)](std::optional<std::uint64_t> expectedBytes, bool restarted) {
+        *held = restarted ? 0 : offset;
+        if (expectedBytes) RequireWithinDeclared(declared, *held + *expectedBytes);
+        copy->Begin(target, *held);
         dispatcher.Post([item, expectedBytes, restarted] { ApplyAnswer(*item, expectedBytes, restarted); });
     };
-    request.onChunk = [&dispatcher, item, copy = stored.copy](std::string_view chunk) {
+    request.onChunk = [&dispatcher, item, copy = stored.copy, held, declared = DeclaredSize(*item)](
+                          std::string_view chunk) {
+        *held += chunk.size();
+        RequireWithinDeclared(declared, *held);
         copy->Add(chunk);
         const std::uint64_t bytes = chunk.size();
         DownloadingHelper::DownloadedBytes += static_cast<std::int64_t>(bytes);
@@ -169,6 +188,13 @@ platform::Task<void> VerifyAndStore(std::shared_ptr<DownloadInfo> item, fs::path
     const std::string fileId = item->FileId();
     const fs::path plainFile = folder / ContentFiles::PlainName(fileId);
     item->SetStatus(LumConstants::DOWNLOAD_STATUS_ENCRYPTING_TEXT);
+    // The stored format follows the file's real size, whatever size the server declared.
+    auto inFormat = [copy, plainFile, folder, fileId] {
+        const bool large = SizeOf(plainFile).value_or(0) >= CurrentDownloadLimits().largeFileSize;
+        return large == copy->IsLarge() ? copy : std::make_shared<EncryptingCopy>(folder, fileId, large);
+    };
+    copy = co_await OnTransferPool(inFormat);
+    const bool large = copy->IsLarge();
     auto finish = [copy, plainFile] { return FinishCopy(*copy, plainFile); };
     const std::string md5 = co_await OnTransferPool(finish);
     if (LowerCase(md5) != LowerCase(item->MediaHex().value_or(""))) {
@@ -183,9 +209,7 @@ platform::Task<void> VerifyAndStore(std::shared_ptr<DownloadInfo> item, fs::path
         co_await OnTransferPool(copyDocument);
         co_await DownloadingHelper::AttemptImagesFromWordPPT(fileId, extension, folder);
     }
-    auto place = [copy, plainFile, fileId, large = IsLarge(*item)] {
-        PlaceEncryption(*copy, plainFile, fileId, large);
-    };
+    auto place = [copy, plainFile, fileId, large] { PlaceEncryption(*copy, plainFile, fileId, large); };
     co_await OnTransferPool(place);
     item->SetIsDownloadFailed(false);
     item->SetIsSkippedFile(false);

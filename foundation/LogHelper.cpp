@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -99,6 +100,15 @@ std::string WithoutSecrets(const Context& context, std::string text) {
     return text;
 }
 
+// The response as a dump keeps it: without secrets, at most kLongestDumpedResponse bytes of it.
+std::string DumpedPart(const Context& context, const std::string& serverResponse) {
+    std::string text = WithoutSecrets(context, serverResponse);
+    if (text.size() <= LogHelper::kLongestDumpedResponse) return text;
+    const std::size_t leftOut = text.size() - LogHelper::kLongestDumpedResponse;
+    text.resize(LogHelper::kLongestDumpedResponse);
+    return text + "\r\n(" + std::to_string(leftOut) + " more bytes not dumped)";
+}
+
 std::string ServerNowText() {
     return LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow());
 }
@@ -143,16 +153,22 @@ public:
             std::lock_guard lock(mutex_);
             ++pending_;
         }
-        platform::ThreadPool::Shared().Submit(
-            [this, context = platform::AppContext::CurrentShared(), work = std::move(work)] {
-                Swallowing([&] { work(context); });
-                Finished();
-            });
+        auto job = [this, context = platform::AppContext::CurrentShared(), work = std::move(work)] {
+            Swallowing([&] { work(context); });
+            Finished();
+        };
+        // A stopping pool takes no job: the line is written on the caller's thread.
+        if (!platform::ThreadPool::Shared().Submit(job)) job();
     }
 
     void WaitUntilIdle() {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+    bool WaitUntilIdle(std::chrono::milliseconds patience) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, patience, [this] { return pending_ == 0; });
     }
 
     void Install(std::shared_ptr<LogSink> sink) {
@@ -177,8 +193,26 @@ private:
     std::shared_ptr<LogSink> sink_;
 };
 
+// Control characters other than line breaks and tabs written as "\u00XX", so that a raw NUL or an
+// escape sequence from server data never reaches a log line, a terminal or the log table.
+std::string WithEscapedControls(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if ((code < 0x20 && c != '\n' && c != '\r' && c != '\t') || code == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", code);
+            escaped += buffer;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 void StoreLogLine(const Context& context, const std::string& message) {
-    const std::string text = WithoutSecrets(context, message);
+    const std::string text = WithEscapedControls(WithoutSecrets(context, message));
     platform::WriteDiagnostic(text);
     if (const auto sink = LoggingJobs::Shared().Sink()) sink->AddLog(text);
 }
@@ -187,7 +221,7 @@ void StoreDeviceError(const Context& context, const CaughtFailure& failure, cons
                       const std::string& apiUrl, int contentId, int panelId) {
     DeviceError error;
     error.errorCode = static_cast<std::int32_t>(FailureCode(failure, description));
-    error.errorDescription = WithoutSecrets(context, failure.message);
+    error.errorDescription = WithEscapedControls(WithoutSecrets(context, failure.message));
     error.timestamp = LumUtility::GetCurrentUnixTimeStamp();
     error.url = WithoutSecrets(context, apiUrl);
     error.contentId = contentId;
@@ -262,8 +296,8 @@ void LogHelper::ServerResponseDump(std::string serverResponse, std::string fileN
     LoggingJobs::Shared().Start([serverResponse = std::move(serverResponse),
                                  fileName = std::move(fileNameWithoutExtn) + ".txt", UriString = std::move(UriString),
                                  method = std::move(method)](const Context& context) {
-        const std::string text =
-            WithoutSecrets(context, ServerResponseText(ServerNowText(), serverResponse, UriString, method));
+        const std::string text = WithoutSecrets(
+            context, ServerResponseText(ServerNowText(), DumpedPart(context, serverResponse), UriString, method));
         LumUtility::SaveStringToTextFile(text, fileName, LumConstants::LOG_FOLDER_NAME);
     });
 }
@@ -286,5 +320,9 @@ std::optional<std::vector<LogData>> LogHelper::SaveLogToTextFile() {
 void LogHelper::InstallSink(std::shared_ptr<LogSink> sink) { LoggingJobs::Shared().Install(std::move(sink)); }
 
 void LogHelper::WaitUntilIdle() { LoggingJobs::Shared().WaitUntilIdle(); }
+
+bool LogHelper::WaitUntilIdle(std::chrono::milliseconds patience) {
+    return LoggingJobs::Shared().WaitUntilIdle(patience);
+}
 
 }  // namespace lumora

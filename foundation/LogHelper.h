@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -35,7 +37,10 @@ public:
                                    int contentId, int panelId);
     // The device-error code of a failure; description is one of the device-error texts or empty.
     static DeviceErrorCodeType ExceptionType(const std::exception& ex, std::string_view description);
-    // Replaces "LumLogData/<fileNameWithoutExtn>.txt" with the framed server response.
+    // The most of one server response that a dump keeps.
+    static constexpr std::size_t kLongestDumpedResponse = std::size_t{1} << 20;
+    // Replaces "LumLogData/<fileNameWithoutExtn>.txt" with the framed server response, cut after
+    // kLongestDumpedResponse bytes with a note of what was left out.
     static void ServerResponseDump(std::string serverResponse, std::string fileNameWithoutExtn,
                                    std::string UriString = {}, std::string method = {});
     // Writes every stored log line as JSON to "DeviceLog/LumLogFile.txt" (blocking). The rows written,
@@ -49,6 +54,8 @@ public:
     static void InstallSink(std::shared_ptr<LogSink> sink);
     // Blocks until every logging job started before or during the wait has finished.
     static void WaitUntilIdle();
+    // The same for at most patience; false when jobs were still pending then.
+    static bool WaitUntilIdle(std::chrono::milliseconds patience);
 };
 
 }  // namespace lumora

@@ -1,5 +1,7 @@
 #include "platform/AppContext.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <stdexcept>
 
@@ -16,7 +18,13 @@ AppContext::AppContext(AppPaths paths, Configuration configuration)
 }
 
 std::shared_ptr<AppContext> AppContext::FromEnvironment() {
+    // The database, the documents, the dumps and the logs are the owner's alone.
+    ::umask(S_IRWXG | S_IRWXO);
     AppPaths paths = AppPaths::FromEnvironment();
+    for (const std::filesystem::path& folder : {paths.root, paths.localFolder, paths.settingsFile.parent_path()}) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
     Configuration configuration = Configuration::Load(paths.configurationFile);
     return std::make_shared<AppContext>(std::move(paths), std::move(configuration));
 }

@@ -17,7 +17,8 @@ public:
     SettingsContainer& Settings() { return settings_; }
     const Configuration& Config() const { return configuration_; }
 
-    // Paths from the environment, the configuration file loaded, the folders created.
+    // Paths from the environment, the configuration file loaded, the folders created. The data folders
+    // become owner-only, and so does everything the process creates from then on (its umask).
     static std::shared_ptr<AppContext> FromEnvironment();
 
     static AppContext& Current();

@@ -24,6 +24,9 @@ public:
     virtual ScheduleId ScheduleAt(SteadyTime due, Work work) = 0;
     virtual void CancelScheduled(ScheduleId id) = 0;
 
+    // The stop: scheduled work is cancelled, and work posted or scheduled from now on is dropped.
+    virtual void Close() {}
+
     // Work running elsewhere that will post back: a manual dispatcher waits for it when idle.
     virtual void BeginExternalWork() {}
     virtual void EndExternalWork() {}

@@ -14,6 +14,7 @@ ManualDispatcher::ManualDispatcher() : uiThread_(std::this_thread::get_id()) {}
 
 void ManualDispatcher::Post(Work work) {
     std::lock_guard lock(mutex_);
+    if (closed_) return;
     posted_.push_back(std::move(work));
     changed_.notify_all();
 }
@@ -23,6 +24,7 @@ bool ManualDispatcher::HasThreadAccess() const { return std::this_thread::get_id
 Dispatcher::ScheduleId ManualDispatcher::ScheduleAt(SteadyTime due, Work work) {
     std::lock_guard lock(mutex_);
     const ScheduleId id = nextId_++;
+    if (closed_) return id;
     const auto key = std::make_pair(due, nextSequence_++);
     timers_.emplace(key, std::make_pair(id, std::move(work)));
     timerKeys_.emplace(id, key);
@@ -47,6 +49,16 @@ void ManualDispatcher::EndExternalWork() {
     std::lock_guard lock(mutex_);
     --externalWork_;
     changed_.notify_all();
+}
+
+void ManualDispatcher::Close() {
+    std::deque<Work> dropped;
+    std::map<std::pair<SteadyTime, std::uint64_t>, std::pair<ScheduleId, Work>> droppedTimers;
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(posted_);
+    droppedTimers.swap(timers_);
+    timerKeys_.clear();
 }
 
 void ManualDispatcher::RunUntilIdle() {

@@ -23,6 +23,7 @@ public:
     void CancelScheduled(ScheduleId id) override;
     void BeginExternalWork() override;
     void EndExternalWork() override;
+    void Close() override;
 
     ManualClock& VirtualClock() { return clock_; }
 
@@ -44,6 +45,7 @@ private:
     std::condition_variable changed_;
     std::deque<Work> posted_;
     int externalWork_ = 0;
+    bool closed_ = false;
     ScheduleId nextId_ = 1;
     std::uint64_t nextSequence_ = 0;
     std::map<std::pair<SteadyTime, std::uint64_t>, std::pair<ScheduleId, Work>> timers_;

@@ -21,12 +21,37 @@ ThreadPool::~ThreadPool() {
     for (auto& thread : threads_) thread.join();
 }
 
-void ThreadPool::Submit(std::function<void()> job) {
+bool ThreadPool::Submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
+        if (refusing_) return false;
         jobs_.push_back(std::move(job));
     }
     available_.notify_one();
+    return true;
+}
+
+bool ThreadPool::Stop(std::chrono::milliseconds grace) {
+    std::deque<std::function<void()>> dropped;
+    bool finished = false;
+    {
+        std::unique_lock lock(mutex_);
+        refusing_ = true;
+        finished = idle_.wait_for(lock, grace, [this] { return jobs_.empty() && running_ == 0; });
+        dropped.swap(jobs_);
+        stopping_ = true;
+    }
+    available_.notify_all();
+    if (!dropped.empty()) WriteDiagnostic(std::to_string(dropped.size()) + " queued pool jobs dropped at the stop");
+    dropped.clear();
+    for (auto& thread : threads_) {
+        if (finished)
+            thread.join();
+        else
+            thread.detach();
+    }
+    threads_.clear();
+    return finished;
 }
 
 unsigned ThreadPool::DefaultThreadCount() {
@@ -47,6 +72,7 @@ void ThreadPool::Work() {
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         try {
             job();
@@ -55,6 +81,9 @@ void ThreadPool::Work() {
         } catch (...) {
             WriteDiagnostic("pool job failed with an unknown error");
         }
+        job = nullptr;
+        std::lock_guard lock(mutex_);
+        if (--running_ == 0 && jobs_.empty()) idle_.notify_all();
     }
 }
 

@@ -18,7 +18,11 @@
 #include "foundation/LumUtilityUi.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/CompanionLauncher.h"
+#include "platform/DiagnosticLog.h"
+#include "platform/StopRequest.h"
+#include "platform/ThreadPool.h"
 #include "player/LayoutHelper.h"
+#include "player/PlaybackRecordQueue.h"
 #include "records/ReportUploads.h"
 #include "records/SQLiteHelper.h"
 #include "server/DefaultBackgroundImages.h"
@@ -31,6 +35,9 @@ using C = LumConstants;
 constexpr int FULL_SCREEN_ATTEMPTS = 500;
 constexpr auto FULL_SCREEN_RETRY_DELAY = std::chrono::milliseconds{10};
 constexpr auto DIMENSION_SETTLE_DELAY = std::chrono::milliseconds{1000};
+// How long the stop waits for pool jobs (transfers end at once) and for the last log lines.
+constexpr auto POOL_STOP_GRACE = std::chrono::milliseconds{10000};
+constexpr auto LOG_STOP_PATIENCE = std::chrono::milliseconds{5000};
 
 App* current = nullptr;
 std::mutex stateMutex;
@@ -84,7 +91,24 @@ const char* PageName(AppPage page) {
 
 }  // namespace
 
-App::App(std::shared_ptr<IAppWindow> window) : window_(std::move(window)) { current = this; }
+App::App(std::shared_ptr<IAppWindow> window) : window_(std::move(window)) {
+    current = this;
+    using Stage = platform::StopSequence::Stage;
+    stopping_.Add(Stage::Timers, "Dispatcher.Close", [] { platform::Dispatcher::Current().Close(); });
+    stopping_.Add(Stage::Intake, "RequestStop", [] { platform::RequestStop(); });
+    stopping_.Add(Stage::Workers, "ThreadPool.Stop", [] {
+        if (!platform::ThreadPool::Shared().Stop(POOL_STOP_GRACE))
+            platform::WriteDiagnostic("a pool job was still running at the stop");
+    });
+    stopping_.Add(Stage::Records, "PlaybackRecordQueue.WriteQueued", [] { PlaybackRecordQueue::WriteQueued(); });
+    stopping_.Add(Stage::Records, "LogHelper.WaitUntilIdle", [] { LogHelper::WaitUntilIdle(LOG_STOP_PATIENCE); });
+}
+
+void App::Exit() {
+    if (exitRequest_) exitRequest_();
+}
+
+void App::Stop() { stopping_.Run(); }
 
 App::~App() {
     if (current == this) current = nullptr;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/StopSequence.h"
 #include "platform/Task.h"
 #include "player/IAppWindow.h"
 
@@ -85,6 +86,17 @@ public:
 
     IAppWindow& Window() { return *window_; }
 
+    // The ordered stop. Parts with timers, threads or queues of their own add their steps here; the
+    // application's own are added at construction: the dispatcher closed (Timers), transfers told to
+    // end (Intake), the shared pool drained and joined (Workers), the proof-of-play queue written and
+    // the log lines stored (Records).
+    platform::StopSequence& Stopping() { return stopping_; }
+    // Ends the event loop through the exit request (as SIGTERM, SIGINT, the window closed and the close
+    // activation do); the process then runs Stop and exits 0.
+    void Exit();
+    // Runs the ordered stop once.
+    void Stop();
+
 private:
     // Leaves full screen and minimises the window for the app, which holds the screen from now on
     // when its id is a positive integer.
@@ -102,6 +114,7 @@ private:
 
     std::shared_ptr<IAppWindow> window_;
     std::function<void()> exitRequest_;
+    platform::StopSequence stopping_;
 };
 
 }  // namespace lumora

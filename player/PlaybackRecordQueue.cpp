@@ -61,7 +61,18 @@ void PlaybackRecordQueue::Enqueue(std::function<void()> job) {
         queue.jobs.push_back({std::move(job), dispatcher});
         startDrain = !std::exchange(queue.draining, true);
     }
-    if (startDrain) platform::ThreadPool::Shared().Submit(Drain);
+    // A stopping pool takes no job: the caller writes the row itself.
+    if (startDrain && !platform::ThreadPool::Shared().Submit(Drain)) Drain();
+}
+
+void PlaybackRecordQueue::WriteQueued() {
+    auto& queue = TheQueue();
+    {
+        std::lock_guard lock(queue.mutex);
+        if (queue.jobs.empty()) return;
+        queue.draining = true;
+    }
+    Drain();
 }
 
 }  // namespace lumora

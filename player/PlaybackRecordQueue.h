@@ -10,6 +10,8 @@ namespace lumora {
 class PlaybackRecordQueue {
 public:
     static void Enqueue(std::function<void()> job);
+    // Runs what is still queued on the calling thread (the stop, once the pool is gone).
+    static void WriteQueued();
 };
 
 }  // namespace lumora

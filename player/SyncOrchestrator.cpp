@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "download/ContentEncryption.h"
 #include "download/DownloadBookkeeping.h"
@@ -106,11 +107,57 @@ platform::Task<void> SyncOrchestrator::Sync(bool isFullSync) {
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, "MainPage.Sync");
     }
+    if (!retryTimer_) {
+        retryTimer_ = std::make_unique<platform::DispatcherTimer>(dispatcher_);
+        retryTimer_->SetInterval(RETRY_CHECK_INTERVAL);
+        retryTimer_->Tick = [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) platform::Task<void> retry = self->RetryFailedSync();
+        };
+        retryTimer_->Start();
+    }
     if (!stored) {
+        co_await RecordFailedSync(isFullSync);
         EndSync();
         co_return;
     }
     platform::Task<void> downloads = DownloadsOfSync(isFullSync);
+}
+
+platform::Task<void> SyncOrchestrator::RecordFailedSync(bool isFullSync) {
+    const auto self = shared_from_this();
+    try {
+        auto record = [isFullSync] {
+            DownloadingHelper::StoreSyncEnd(isFullSync, 1, LumExtensions::ServerNow());
+            return !HttpHelper::IsConnected();
+        };
+        serverWasUnreachable_ = co_await platform::RunOnPool(record);
+        retryIsFull_ = retryIsFull_ || isFullSync;
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.Sync => RecordFailedSync");
+    }
+}
+
+platform::Task<void> SyncOrchestrator::RetryFailedSync() {
+    if (isRetrying_ || IsBusy() || stopsResyncs_()) co_return;
+    const auto self = shared_from_this();
+    isRetrying_ = true;
+    try {
+        const bool waitsForServer = serverWasUnreachable_;
+        auto isDue = [waitsForServer] {
+            if (!LumUtility::IsDeviceActive() || !LumUtility::IsLastSyncFailed()) return false;
+            return LumUtility::IsFullSyncNeeded() || (waitsForServer && HttpHelper::IsConnected());
+        };
+        if (co_await platform::RunOnPool(isDue) && !IsBusy() && !stopsResyncs_()) {
+            LogHelper::LogMessage("MainPage.RetryFailedSync: the last sync failed, syncing again");
+            auto isFullSyncNeeded = [] { return LumUtility::IsFullSyncNeeded(); };
+            bool isFullSync = std::exchange(retryIsFull_, false);
+            if (!isFullSync) isFullSync = co_await platform::RunOnPool(isFullSyncNeeded);
+            co_await SetLayoutTimerAfterSync(isFullSync);
+        }
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.RetryFailedSync");
+    }
+    isRetrying_ = false;
 }
 
 platform::Task<void> SyncOrchestrator::DownloadsOfSync(bool isFullSync) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "platform/Dispatcher.h"
+#include "platform/DispatcherTimer.h"
 #include "platform/Task.h"
 #include "player/LayoutScheduleMachine.h"
 
@@ -15,7 +17,12 @@ namespace lumora {
 //
 // A running download batch can only be asked to stop, so a resync that arrives while a sync or a batch
 // is under way is remembered (once, however often it is asked for) and runs when that work has ended,
-// whether the batch was cancelled, ended on its own after the request, or never started. UI thread;
+// whether the batch was cancelled, ended on its own after the request, or never started.
+//
+// A sync that failed (no schedule stored, or a batch with failed files) is tried again from a retry
+// timer that looks once a minute: when the failure bookkeeping says a full sync is due (the back-off
+// after a failed full sync, or a new sync day), or when the failure came from a server that did not
+// answer and it answers again. A retry restarts playback when it changed what plays. UI thread;
 // create with std::make_shared.
 class SyncOrchestrator : public std::enable_shared_from_this<SyncOrchestrator> {
 public:
@@ -54,6 +61,9 @@ public:
     // Has the companion copy the Documents folder that a "local://" touch address names.
     static platform::Task<void> CopyHtmlContentToLocalFolder();
 
+    // How often the retry timer looks.
+    static constexpr std::chrono::minutes RETRY_CHECK_INTERVAL{1};
+
     bool isSynchingAfterDelete() const { return isSynchingAfterDelete_; }
     bool IsResyncPending() const { return isResyncPending_; }
 
@@ -62,6 +72,9 @@ private:
     platform::Task<void> LocalServerDownloads(bool isFullSync);
     platform::Task<void> OnBatchCancelled();
     platform::Task<void> SyncAfterNetworkChange();
+    // Records a sync that stored no schedule in the failure bookkeeping and arms the retries.
+    platform::Task<void> RecordFailedSync(bool isFullSync);
+    platform::Task<void> RetryFailedSync();
     // Runs the remembered resync once no sync or batch is under way.
     platform::Task<void> RunPendingResync();
     void EndSync();
@@ -75,6 +88,11 @@ private:
     bool isResyncPending_ = false;
     bool isSynchingAfterDelete_ = false;
     bool isWaitingForBatchEnd_ = false;
+    // Whether the last failed sync found no server answering, and whether it was a full one.
+    bool serverWasUnreachable_ = false;
+    bool retryIsFull_ = false;
+    bool isRetrying_ = false;
+    std::unique_ptr<platform::DispatcherTimer> retryTimer_;
 };
 
 }  // namespace lumora

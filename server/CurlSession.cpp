@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/StopRequest.h"
 #include "server/HeaderLists.h"
 #include "server/TransportLimits.h"
 
@@ -77,8 +80,11 @@ struct Exchange {
     const CurlRequest* request = nullptr;
     std::string body;
     Steady::time_point lastData = Steady::now();
+    std::size_t answerLimit = 0;
     bool stalled = false;
     bool sinkStopped = false;
+    bool tooLarge = false;
+    bool stopping = false;
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -86,6 +92,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     const std::size_t length = size * count;
     exchange.lastData = Steady::now();
     if (!exchange.request->bodySink) {
+        if (length > exchange.answerLimit - exchange.body.size()) {
+            exchange.tooLarge = true;
+            return 0;
+        }
         exchange.body.append(data, length);
         return length;
     }
@@ -100,7 +110,12 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& exchange = *static_cast<Exchange*>(user);
-    if (Steady::now() - exchange.lastData <= exchange.request->stallLimit) return 0;
+    if (platform::IsStopRequested()) {
+        exchange.stopping = true;
+        return 1;
+    }
+    if (exchange.request->stallLimit.count() <= 0 || Steady::now() - exchange.lastData <= exchange.request->stallLimit)
+        return 0;
     exchange.stalled = true;
     return 1;
 }
@@ -146,6 +161,16 @@ std::unique_ptr<curl_mime, MimeDeleter> BuildForm(CURL* handle, const HttpHelper
     return mime;
 }
 
+// Redirects never leave https for plain http.
+const char* RedirectProtocols(const std::string& url) {
+    constexpr std::string_view secure = "https:";
+    const bool isSecure = url.size() >= secure.size() &&
+                          std::equal(secure.begin(), secure.end(), url.begin(), [](char expected, char actual) {
+                              return expected == std::tolower(static_cast<unsigned char>(actual));
+                          });
+    return isSecure ? "https" : "http,https";
+}
+
 }  // namespace
 
 CurlOutcome PerformRequest(const CurlRequest& request) {
@@ -161,6 +186,8 @@ CurlOutcome PerformRequest(const CurlRequest& request) {
     Exchange exchange;
     exchange.handle = curl;
     exchange.request = &request;
+    const HttpHelper::TransportLimits limits = HttpHelper::CurrentTransportLimits();
+    exchange.answerLimit = limits.answerLimit;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     HeaderSlist headers;
@@ -171,23 +198,21 @@ CurlOutcome PerformRequest(const CurlRequest& request) {
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(request.url));
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        const std::string trusted = HttpHelper::CurrentTransportLimits().trustedCertificates;
-        if (!trusted.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trusted.c_str());
+        if (!limits.trustedCertificates.empty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, limits.trustedCertificates.c_str());
         curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
         if (request.timeout.count() > 0)
             curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-        if (request.stallLimit.count() > 0) {
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
-        }
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
 
         const bool callerSetsType = HasHeader(request.headers, "Content-Type");
         if (request.method == "GET") {
@@ -227,9 +252,14 @@ CurlOutcome PerformRequest(const CurlRequest& request) {
         outcome.response = HttpHelper::HttpResponse{static_cast<int>(status), std::move(exchange.body)};
         return outcome;
     }
+    if (exchange.tooLarge) {
+        outcome.failure = TransferFailure::TooLarge;
+        outcome.errorText = "the answer holds more than " + std::to_string(exchange.answerLimit) + " bytes";
+        return outcome;
+    }
     if (exchange.stalled)
         outcome.failure = TransferFailure::Stalled;
-    else if (exchange.sinkStopped)
+    else if (exchange.sinkStopped || exchange.stopping)
         outcome.failure = TransferFailure::Aborted;
     else if (result == CURLE_OPERATION_TIMEDOUT)
         outcome.failure = TransferFailure::TimedOut;

@@ -9,10 +9,12 @@
 #include "server/HttpTypes.h"
 
 // One HTTP exchange over libcurl: a fresh easy handle per call, certificates verified, redirects
-// followed within http and https.
+// followed within http and https but never from https to http. An answer collected without a sink
+// may hold at most the transport's answer limit after decoding (TooLarge). Once the process stops,
+// a transfer under way ends (Aborted).
 namespace lumora::server {
 
-enum class TransferFailure { None, TimedOut, Stalled, Aborted, Failed };
+enum class TransferFailure { None, TimedOut, Stalled, Aborted, TooLarge, Failed };
 
 struct CurlRequest {
     std::string method = "GET";

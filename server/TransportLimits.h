@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace lumora::HttpHelper {
@@ -13,6 +14,8 @@ struct TransportLimits {
     std::chrono::milliseconds probeTimeout{std::chrono::seconds{10}};
     // A streamed download that receives nothing for this long is cut.
     std::chrono::milliseconds downloadStallLimit{std::chrono::seconds{120}};
+    // The most an answer that is not streamed to a file may hold once decoded, far above any real one.
+    std::size_t answerLimit = std::size_t{64} << 20;
     // A PEM bundle of trusted certificate authorities; empty: the system's trust store.
     std::string trustedCertificates;
 };

@@ -17,14 +17,20 @@ QtDispatcher::QtDispatcher(QObject* parent) : QObject(parent), uiThread_(std::th
 QtDispatcher::~QtDispatcher() = default;
 
 void QtDispatcher::Post(Work work) {
+    if (closed_) return;
     QMetaObject::invokeMethod(
-        this, [work = std::move(work)] { RunGuarded(work, "Dispatcher.Post"); }, Qt::QueuedConnection);
+        this,
+        [this, work = std::move(work)] {
+            if (!closed_) RunGuarded(work, "Dispatcher.Post");
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtDispatcher::HasThreadAccess() const { return std::this_thread::get_id() == uiThread_; }
 
 Dispatcher::ScheduleId QtDispatcher::ScheduleAt(SteadyTime due, Work work) {
     const ScheduleId id = nextId_++;
+    if (closed_) return id;
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
@@ -40,6 +46,12 @@ void QtDispatcher::CancelScheduled(ScheduleId id) {
     found->second.timer->stop();
     found->second.timer.release()->deleteLater();
     scheduled_.erase(found);
+}
+
+void QtDispatcher::Close() {
+    closed_ = true;
+    for (auto& [id, entry] : scheduled_) entry.timer->stop();
+    scheduled_.clear();
 }
 
 void QtDispatcher::Arm(ScheduleId id) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <thread>
@@ -24,6 +25,7 @@ public:
     const Clock& GetClock() const override { return clock_; }
     ScheduleId ScheduleAt(SteadyTime due, Work work) override;
     void CancelScheduled(ScheduleId id) override;
+    void Close() override;
 
 private:
     struct Scheduled {
@@ -35,6 +37,7 @@ private:
     void Fire(ScheduleId id);
 
     SystemClock clock_;
+    std::atomic<bool> closed_{false};
     std::thread::id uiThread_;
     ScheduleId nextId_ = 1;
     std::map<ScheduleId, Scheduled> scheduled_;

@@ -480,6 +480,36 @@ TEST_F(DownloadBatchTest, FilesFromTheLargeSizeOnAreStoredInBlocks) {
     EXPECT_FALSE(fs::exists(ContentFolder() / "1.part"));
 }
 
+TEST_F(DownloadBatchTest, TheStoredFormatFollowsTheRealSizeAndNotTheDeclaredOne) {
+    ScopedDownloadLimits lowered(DownloadLimits{2 * kMiB, std::chrono::milliseconds{300}});
+    const std::string large = Pattern(2 * kMiB, 3);
+    const std::string small = Pattern(kMiB, 4);
+    DownloadContent undeclared = ServeMedia(3, large);
+    undeclared.MediaSize.reset();
+    DownloadContent overstated = ServeMedia(4, small);
+    overstated.MediaSize = 4 * kMiB;
+    WriteDownloadList({undeclared, overstated});
+
+    RunBatch();
+
+    EXPECT_TRUE(testing::SameBytes(ReadFile(ContentFolder() / "3"), OpensslEncrypt(large.substr(0, kMiB), false) +
+                                                                        OpensslEncrypt(large.substr(kMiB), false)));
+    EXPECT_TRUE(testing::SameBytes(ReadFile(ContentFolder() / "4"), OpensslEncrypt(small, true)));
+}
+
+TEST_F(DownloadBatchTest, AnAnswerThatRunsPastTheDeclaredSizeFailsItsTransfer) {
+    const std::string bytes = Pattern(3 * kMiB, 5);
+    DownloadContent understated = ServeMedia(5, bytes);
+    understated.MediaSize = kMiB;
+    WriteDownloadList({understated});
+
+    RunBatch();
+
+    EXPECT_FALSE(fs::exists(ContentFolder() / "5"));
+    EXPECT_EQ(FlatText("IsLastSyncFailed"), "True");
+    EXPECT_TRUE(Logged("the answer runs past the declared size of " + std::to_string(kMiB) + " bytes"));
+}
+
 TEST_F(DownloadBatchTest, ADocumentGetsItsPlainCopyEvenOverALeftoverOne) {
     SettingsHelper::SaveLocalStorageValue("IsWordInProgress", true);
     const std::string document = Pattern(4000, 6);

@@ -167,6 +167,32 @@ TEST_F(LogHelperTest, ServerResponseDumpReplacesTheFileWithTheFramedResponse) {
               frame + "\r\n2024-03-15 10:20:30: \r\nMethod: POST\r\n\r\nSERVER RESPONSE: \r\nno address\r\n" + frame);
 }
 
+TEST_F(LogHelperTest, ADumpKeepsAtMostItsLimitOfAResponse) {
+    const std::string response(LogHelper::kLongestDumpedResponse * 3, 'x');
+    LogHelper::ServerResponseDump(response, "Huge", "https://cms/huge", "GET");
+    LogHelper::WaitUntilIdle();
+
+    const std::string dump = ReadBytes(LumUtility::LocalFilePath("Huge.txt", "LumLogData"));
+    EXPECT_LT(dump.size(), LogHelper::kLongestDumpedResponse + 1024);
+    EXPECT_NE(dump.find(std::string(1000, 'x')), std::string::npos);
+    EXPECT_NE(dump.find("(" + std::to_string(response.size() - LogHelper::kLongestDumpedResponse) +
+                        " more bytes not dumped)"),
+              std::string::npos);
+}
+
+TEST_F(LogHelperTest, ControlCharactersOfLinesAndErrorsAreEscapedAndLineBreaksKept) {
+    using namespace std::string_literals;
+    LogHelper::LogMessage("name \"ab\0cd\x1b[2J\x7f\"\r\n\tnext"s);
+    LogHelper::ExceptionLogging(std::runtime_error("bad\x01id"), "Reader.Read");
+    LogHelper::WaitUntilIdle();
+
+    const auto logs = sink->Logs();
+    EXPECT_NE(std::ranges::find(logs, "name \"ab\\u0000cd\\u001B[2J\\u007F\"\r\n\tnext"), logs.end());
+    ASSERT_EQ(sink->Errors().size(), 1u);
+    EXPECT_EQ(sink->Errors()[0].errorDescription, "bad\\u0001id");
+    for (const std::string& line : logs) EXPECT_EQ(line.find('\0'), std::string::npos);
+}
+
 TEST_F(LogHelperTest, WithoutStoredLinesNothingIsExported) {
     ASSERT_TRUE(LumUtility::SaveStringToTextFile("earlier export", "LumLogFile.txt", "DeviceLog"));
     EXPECT_EQ(LogHelper::SaveLogToTextFile(), std::nullopt);

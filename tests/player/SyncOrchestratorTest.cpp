@@ -15,6 +15,7 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
 #include "foundation/LumUtilityFiles.h"
+#include "foundation/LumUtilitySyncState.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
 #include "player/PlaybackFixture.h"
@@ -257,6 +258,53 @@ TEST_F(SyncOrchestratorTest, NetworkRecoverySyncsOnlyAfterAFailedBatch) {
         // A sync alone does not restart playback.
         EXPECT_EQ(machine->layoutScheduleTimer(), nullptr);
     }
+}
+
+// The player starts while its server does not answer; the server comes up this long after it.
+class LateServerTest : public SyncOrchestratorTest, public ::testing::WithParamInterface<std::chrono::minutes> {};
+
+TEST_P(LateServerTest, APlayerStartedWhileItsServerIsDownSyncsSoonAfterTheServerIsBack) {
+    server.SetAway(true);
+    platform::Task<void> start = orchestrator->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
+    Finish(start);
+    EXPECT_FALSE(fs::exists(LumUtility::LocalFolder() / "LayoutJson" / "Layout_11.txt"));
+    EXPECT_TRUE(LumUtility::IsLastSyncFailed());
+
+    dispatcher.AdvanceBy(GetParam() - 2s);
+    server.SetAway(false);
+    server.ClearRequests();
+    for (int second = 0; second < 80; ++second) dispatcher.AdvanceBy(1s);
+    Settle();
+
+    EXPECT_EQ(ScheduleRequests(), 1u);
+    EXPECT_TRUE(fs::exists(LumUtility::LocalFolder() / "LayoutJson" / "Layout_11.txt"));
+    for (const char* id : {"101", "102", "104", "106"}) EXPECT_TRUE(fs::exists(ContentFile(id))) << id;
+    EXPECT_FALSE(LumUtility::IsLastSyncFailed());
+    EXPECT_EQ(LayoutHelper::LayoutID(), 11);
+
+    for (int minute = 0; minute < 5; ++minute) dispatcher.AdvanceBy(1min);
+    EXPECT_EQ(ScheduleRequests(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedAfter, LateServerTest,
+                         ::testing::Values(std::chrono::minutes{1}, std::chrono::minutes{5}, std::chrono::minutes{30}),
+                         [](const auto& info) { return std::to_string(info.param.count()) + "Minutes"; });
+
+TEST_F(SyncOrchestratorTest, AFailedSyncWithTheServerAnsweringWaitsForTheBackOffOfItsFullSync) {
+    SettingsHelper::AddSetting(C::SETTING_PLANOGRAM_SYNC_START_TIME_KEY, std::string("10:00:00"), false);
+    server.Fail("GET", "/schedule/.*", fakecms::Fault::Status(500));
+    ASSERT_TRUE(LumUtility::IsFullSyncNeeded());
+    platform::Task<void> start = orchestrator->SetLayoutTimerAfterSync(true);
+    Finish(start);
+    EXPECT_EQ(ScheduleRequests(), 1u);
+
+    dispatcher.AdvanceBy(29min);
+    EXPECT_EQ(ScheduleRequests(), 1u);
+    server.ClearFaults();
+    for (int second = 0; second < 90; ++second) dispatcher.AdvanceBy(1s);
+    Settle();
+    EXPECT_EQ(ScheduleRequests(), 2u);
+    EXPECT_FALSE(LumUtility::IsFullSyncNeeded());
 }
 
 TEST_F(SyncOrchestratorTest, AnUnansweredContentRefreshStillTellsTheListeners) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PlayerProcess.h"
+#include "ServedDevice.h"
 #include "download/ContentFiles.h"
 #include "download/ContentStream.h"
 #include "download/DownloadBookkeeping.h"
@@ -244,13 +245,7 @@ private:
         for (const auto& [name, file] : catalog.media)
             if (name.find('.') == std::string::npos) media[name] = file.bytes;
         scheduleEndpoints = std::make_unique<fakecms::ScheduleEndpoints>(server, catalog);
-        deviceEndpoints = std::make_unique<fakecms::DeviceEndpoints>(server);
-        Config config = fakecms::DeviceEndpoints::SampleConfig();
-        config.weekOffs = std::vector<std::optional<std::string>>{};
-        config.panelOnTime = "00:00:00";
-        config.panelOffTime = "23:59:59";
-        deviceEndpoints->SetConfig(config);
-        server.SetReply("POST", "/analytics/content-download", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
+        deviceEndpoints = ServeAlwaysOnDevice(server);
         CutLargeMediaAnswers();
     }
 
@@ -263,14 +258,8 @@ private:
         content["mediaUrl"] = server.BaseUrl() + "/media/" + fileId;
         content["mediaSize"] = bytes.size();
         content["mediaHex"] = Md5Hex(bytes);
-        catalog.contents[id] = content;
         catalog.media[fileId] = fakecms::ServedFile{bytes, "video/x-msvideo"};
-        json::Json& playlist = catalog.layouts.at(kLaterLayout)["regions"][0]["globalRegionContentPlaylistContents"];
-        json::Json item = playlist[0];
-        item["contentId"] = id;
-        item["contentVersionId"] = content["contentVersion"];
-        item["order"] = playlist.size() + 1;
-        playlist.push_back(item);
+        AppendToFirstRegion(catalog, kLaterLayout, content);
     }
 
     // The first answers for each large medium end early, one more eighth of it each time, so that its

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
     std::optional<int> ExitCode() const { return exitCode_; }
     // The runtime folder the child's single-instance socket lives in.
     static std::filesystem::path RuntimeFolder(const std::filesystem::path& home);
+    // SIGTERM, then waits for the child's end for at most patience: its wait status, or nothing when it
+    // did not end in time (it is killed then).
+    std::optional<int> Terminate(std::chrono::milliseconds patience);
 
 private:
     pid_t pid_ = -1;
