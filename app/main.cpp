@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/PanelHelper.h"
+#include "control/RabbitMQHelper.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/StoredMediaKeys.h"
 #include "foundation/LogHelper.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     };
 
     QApplication::exec();
+    // The AMQP consumer posts to the dispatcher: it ends first.
+    lumora::RabbitMQHelper::Stop();
     app.Stop();
     // Everything is written: the process ends here, before static objects that still name the
     // dispatcher or the views could be torn down after them.

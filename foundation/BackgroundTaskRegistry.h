@@ -51,6 +51,9 @@ public:
     void UnregisterAll(bool cancelTask);
 
     EventHandlerList<const BackgroundTaskRegistration&> Registered;
+    // Each raw notification of the device's push channel, raised on the channel's thread: the push
+    // trigger of the task host.
+    EventHandlerList<const std::string&> PushNotificationReceived;
     EventHandlerList<const BackgroundTaskRegistration&, bool> Unregistered;
 
 private:

@@ -1,5 +1,6 @@
 #include "foundation/LumConstants.h"
 
+#include <charconv>
 #include <mutex>
 
 #include "platform/AppContext.h"
@@ -22,6 +23,16 @@ std::string LumConstants::DUMMY_AUTH_TOKEN() { return ConfigurationValue("DUMMY_
 std::string LumConstants::ENCRYPTION_PWD() { return ConfigurationValue("ENCRYPTION_PWD"); }
 std::string LumConstants::ENCRYPTION_SALT() { return ConfigurationValue("ENCRYPTION_SALT"); }
 std::string LumConstants::RJ45_PANEL_PASSWORD() { return ConfigurationValue("RJ45_PANEL_PASSWORD"); }
+int LumConstants::RABBIT_BROKER_PORT() {
+    const std::string text = ConfigurationValue("RABBIT_SERVER_PORT");
+    int port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || port < 1 || port > 65535)
+        return RABBIT_SERVER_PORT;
+    return port;
+}
+
+std::string LumConstants::RABBIT_SERVER_USER_NAME() { return ConfigurationValue("RABBIT_SERVER_USER_NAME"); }
 std::string LumConstants::RABBIT_SERVER_PASSWORD() { return ConfigurationValue("RABBIT_SERVER_PASSWORD"); }
 std::string LumConstants::TWITTER_API_URI() { return ConfigurationValue("TWITTER_API_URI"); }
 std::string LumConstants::WEATHER_API_URL() { return ConfigurationValue("WEATHER_API_URL"); }

@@ -217,8 +217,10 @@ struct LumConstants {
     static std::string RABBIT_QUEUE_NAME();
     static void SetRABBIT_QUEUE_NAME(std::string name);
     static constexpr int RABBIT_SERVER_PORT = 5672;
-    static constexpr const char* RABBIT_SERVER_USER_NAME = "admin";
-    // Broker password, used with RABBIT_SERVER_USER_NAME (configuration value).
+    // RABBIT_SERVER_PORT unless the configuration names another port ("RABBIT_SERVER_PORT").
+    static int RABBIT_BROKER_PORT();
+    // Broker user name and password (configuration values).
+    static std::string RABBIT_SERVER_USER_NAME();
     static std::string RABBIT_SERVER_PASSWORD();
     static constexpr int RABBIT_RECHECK_DURATION = 240;
 

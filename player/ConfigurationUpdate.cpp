@@ -57,9 +57,11 @@ platform::Task<ConfigurationChange> UpdateDeviceConfiguration(bool isNewOnboardi
     ConfigurationChange change;
     change.before = ConfigurationSnapshot::Take();
     auto fetchAndStore = [] {
-        if (const auto configurations = APIHelper::GetDeviceConfig()) ConfigSettings::SaveConfig(*configurations);
+        const auto configurations = APIHelper::GetDeviceConfig();
+        if (configurations) ConfigSettings::SaveConfig(*configurations);
+        return configurations.has_value();
     };
-    co_await platform::RunOnPool(fetchAndStore);
+    change.received = co_await platform::RunOnPool(fetchAndStore);
     change.after = ConfigurationSnapshot::Take();
     if (change.FeedKeyStampChanged()) APIHelper::GetFacebookAccessToken();
     LumUtility::WriteLumInfoToFile();

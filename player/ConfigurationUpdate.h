@@ -25,6 +25,8 @@ struct ConfigurationSnapshot {
 struct ConfigurationChange {
     ConfigurationSnapshot before;
     ConfigurationSnapshot after;
+    // Whether the server answered with a configuration.
+    bool received = false;
 
     bool FeedKeyStampChanged() const { return before.feedKeyStamp != after.feedKeyStamp; }
     bool PanelTimesChanged() const {

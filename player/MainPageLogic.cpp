@@ -88,12 +88,16 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
 
 MainPageLogic::~MainPageLogic() {
     OnNavigatedFrom();
+    for (const auto& timer : {timerRabbitRecheck_, timerPushRegistration_}) {
+        if (timer) timer->Stop();
+    }
     if (networkSubscription_) NetworkUtility::NetworkStatusChanged().Remove(*networkSubscription_);
 }
 
 void MainPageLogic::OnNavigatedTo() {
     LumUtility::IsOnBoardingPage = false;
     host_->SetDisplayRequestActive(true);
+    SubscribeToCommandChannels();
     if (!subscriptions_.empty()) return;
     const std::weak_ptr<MainPageLogic> weak = weak_from_this();
     subscriptions_.push_back(LumEventListner::AuthenticationStatusChanged().Add([weak](const UnauthorizedEventArgs& e) {
@@ -111,6 +115,7 @@ void MainPageLogic::OnNavigatedTo() {
 }
 
 void MainPageLogic::OnNavigatedFrom() {
+    UnsubscribeFromCommandChannels();
     if (subscriptions_.empty()) return;
     host_->SetDisplayRequestActive(false);
     LumEventListner::AuthenticationStatusChanged().Remove(subscriptions_[0]);
@@ -142,7 +147,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
             const std::string mark = platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME));
             if (LumExtensions::ToLumDateTime(mark) > loadTime) co_return;
             co_await platform::RunOnPool(getServerTimeOffset);
-            platform::Task<bool> pendingConfigData = HandlePendingConfigData(false, false, false, std::nullopt);
+            HandlePendingConfigData(false, false, false, std::nullopt, false);
         }
         isRemovedDevice_ = false;
         APIHelper::CleanOldReporting();
@@ -154,9 +159,9 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
                 if (const auto sync = weak.lock()) sync->NetworkInformation_NetworkStatusChanged();
             });
         }
-        co_await UpdateConfig(newOnboarding);
-        LogUnavailableStep(caller, "InitPushNotification");
-        LogUnavailableStep(caller, "StartRabbitMQCommunication");
+        co_await UpdateConfig(false, newOnboarding);
+        co_await InitPushNotification();
+        StartRabbitMQCommunication();
         if (isRemovedDevice_ || !LumUtility::IsDeviceActive()) co_return;
         co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
         SyncOrchestrator::ReportLinkedLocalServer();
@@ -187,22 +192,13 @@ platform::Task<void> MainPageLogic::SetDefaultBackgroundImage() {
     }
 }
 
-platform::Task<void> MainPageLogic::UpdateConfig(bool isNewOnboarding) {
-    const auto self = shared_from_this();
-    try {
-        co_await UpdateDeviceConfiguration(isNewOnboarding);
-    } catch (const std::exception& ex) {
-        LogHelper::ExceptionLogging(ex, "MainPage.UpdateConfig");
-    }
-}
-
 platform::Task<void> MainPageLogic::SwitchToActiveMode() {
     const auto self = shared_from_this();
     SettingsHelper::SaveLocalStorageValue(C::APP_NOT_ACTIVE, false);
     if (!LumUtility::IsPanelTime()) co_return;
     co_await sync_->SetLayoutTimerAfterSync(LumUtility::IsFullSyncNeeded());
     co_await reporting_->InitializeReportingTimers();
-    platform::Task<bool> pendingConfigData = HandlePendingConfigData(false, false, false, std::nullopt);
+    HandlePendingConfigData(false, false, false, std::nullopt, false);
 }
 
 platform::Task<void> MainPageLogic::SwitchToInactiveMode() {
@@ -319,13 +315,9 @@ void MainPageLogic::App_EnteredBackground() {
     }
 }
 
-void MainPageLogic::App_LeavingBackground() {
-    LogUnavailableStep("MainPage.App_LeavingBackground", "StartRabbitMQCommunication");
-}
+void MainPageLogic::App_LeavingBackground() { StartRabbitMQCommunication(); }
 
-void MainPageLogic::LumEventListner_LocalServerIPChanged() {
-    LogUnavailableStep("MainPage.LumEventListner_LocalServerIPChanged", "StartRabbitMQCommunication");
-}
+void MainPageLogic::LumEventListner_LocalServerIPChanged() { StartRabbitMQCommunication(); }
 
 void MainPageLogic::PostToPage(std::function<platform::Task<void>(MainPageLogic&)> work) {
     dispatcher_.Post([weak = weak_from_this(), work = std::move(work)] {

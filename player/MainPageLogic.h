@@ -4,10 +4,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/Enumerations.h"
 #include "foundation/LumEventListner.h"
+#include "platform/Clock.h"
+#include "platform/DispatcherTimer.h"
 #include "platform/Dispatcher.h"
+#include "platform/PushChannel.h"
 #include "platform/Task.h"
 #include "player/IContainerView.h"
 #include "player/ILayoutScheduleHost.h"
@@ -45,6 +50,45 @@ public:
     platform::Task<void> CleanApp(bool restoreCustomer);
     platform::Task<void> CleanCurrentScheduleAndStopReporting();
 
+    // Remote commands: one message text from the AMQP channel (isRabbitMQ) or the push channel.
+    platform::Task<void> HandleCommands(std::string notificationJson, bool isRabbitMQ);
+    // Carries out one command; true when it was done.
+    platform::Task<bool> ProcessCommands(std::int32_t commandId, std::optional<std::int32_t> panelId,
+                                         std::optional<std::string> uniqueRequestId,
+                                         std::optional<std::int32_t> contentId);
+
+    // Reloads the configuration and, with isPush, reacts to what changed; false when no configuration
+    // came or a reaction failed.
+    platform::Task<bool> UpdateConfig(bool isPush, bool isNewOnboarding);
+    // Writes and uploads the configuration records on the pool and returns at once; with
+    // updateConfigLater the configuration is reloaded after them.
+    void HandlePendingConfigData(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
+                                 std::optional<platform::LocalTime> tickDateTime, bool updateConfigLater);
+    // Reloads the device model; a changed device group resyncs. Failures reach the caller.
+    platform::Task<void> UpdateDeviceModel();
+
+    // Starts or re-checks the AMQP channel when the device uses AMQP or a local server; else drops
+    // the recheck timer. Returns at once.
+    void StartRabbitMQCommunication();
+    void SetRabbitRecheckTimer();
+    void timerRabbitRecheck_Tick();
+    // A delivery of the AMQP channel, marshalled to the UI thread.
+    void Consumer_Received(const std::string& body);
+
+    // Sets up the push channel and its registration with the server, unless AMQP only.
+    platform::Task<void> InitPushNotification();
+    // (isRegistered, channel)
+    platform::Task<std::pair<bool, std::shared_ptr<platform::PushChannel>>> RegisterForPush();
+    void SetPushRetryTimer();
+    void timerPushRegistration_Tick();
+    // A raw notification of the push channel, marshalled to the UI thread; handled while the app is
+    // visible (the background task serves it otherwise).
+    void Channel_PushNotificationReceived(const std::string& content);
+
+    const std::shared_ptr<platform::DispatcherTimer>& timerRabbitRecheck() const { return timerRabbitRecheck_; }
+    const std::shared_ptr<platform::DispatcherTimer>& timerPushRegistration() const { return timerPushRegistration_; }
+    const std::shared_ptr<platform::PushChannel>& pushChannel() const { return pushChannel_; }
+
     // While the device is inactive only enabling (12) and removal (6) are allowed.
     static bool IsActionAllowedBasedOnAppStatus(std::int32_t action);
     // Whether the address is the deep link of a third-party app: not empty and no web or local address.
@@ -70,8 +114,13 @@ public:
 private:
     platform::Task<void> HandleAuthenticationCode(std::int32_t code);
     platform::Task<void> HandleOnboardingCustomerChanged();
-    // Reloads the configuration and runs what follows every reload; a failure is logged.
-    platform::Task<void> UpdateConfig(bool isNewOnboarding);
+    platform::Task<bool> PanelCommand(PanelCommandActionType action, std::optional<std::int32_t> panelId);
+    platform::Task<void> HandlePendingConfigDataAsync(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
+                                                      std::optional<platform::LocalTime> tickDateTime,
+                                                      bool updateConfigLater);
+    platform::Task<void> SetUpPushChannel();
+    void SubscribeToCommandChannels();
+    void UnsubscribeFromCommandChannels();
     // Runs the work on the UI thread while the page lives.
     void PostToPage(std::function<platform::Task<void>(MainPageLogic&)> work);
 
@@ -83,6 +132,10 @@ private:
     std::shared_ptr<SyncOrchestrator> sync_;
     std::vector<EventSubscription> subscriptions_;
     std::optional<EventHandlerList<>::Token> networkSubscription_;
+    std::optional<EventHandlerList<const std::string&>::Token> consumerSubscription_;
+    std::shared_ptr<platform::DispatcherTimer> timerRabbitRecheck_;
+    std::shared_ptr<platform::DispatcherTimer> timerPushRegistration_;
+    std::shared_ptr<platform::PushChannel> pushChannel_;
     bool isRemovedDevice_ = false;
     // Set once the page is being left for onboarding: no resync may start any more.
     bool isLeavingPage_ = false;

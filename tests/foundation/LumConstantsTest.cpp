@@ -20,6 +20,7 @@ const ConfiguredConstant configuredConstants[] = {
     {&LumConstants::ENCRYPTION_PWD, "ENCRYPTION_PWD"},
     {&LumConstants::ENCRYPTION_SALT, "ENCRYPTION_SALT"},
     {&LumConstants::RJ45_PANEL_PASSWORD, "RJ45_PANEL_PASSWORD"},
+    {&LumConstants::RABBIT_SERVER_USER_NAME, "RABBIT_SERVER_USER_NAME"},
     {&LumConstants::RABBIT_SERVER_PASSWORD, "RABBIT_SERVER_PASSWORD"},
     {&LumConstants::TWITTER_API_URI, "TWITTER_API_URI"},
     {&LumConstants::WEATHER_API_URL, "WEATHER_API_URL"},

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/RabbitMQHelper.h"
+#include "control/RemoteCommandHandler.h"
+#include "fakecms/FakeCmsServer.h"
+#include "fakecms/SampleCustomer.h"
+#include "foundation/DeviceSound.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumUtilityIdentity.h"
+#include "foundation/NetworkState.h"
+#include "foundation/NetworkUtility.h"
+#include "foundation/PanelPowerControl.h"
+#include "foundation/SettingsHelper.h"
+#include "player/MainPageLogic.h"
+#include "player/PlaybackFixture.h"
+#include "server/TransportLimits.h"
+#include "support/RabbitBroker.h"
+
+namespace lumora::testing {
+namespace {
+
+using C = LumConstants;
+using namespace std::chrono_literals;
+
+struct BrokerHolder {
+    RabbitBroker broker;
+};
+
+class RecordingPanels final : public PanelPowerControl {
+public:
+    bool PanelAction(PanelCommandActionType action) override {
+        actions.push_back(action);
+        return answers;
+    }
+    std::vector<PanelCommandActionType> actions;
+    bool answers = true;
+};
+
+class PageHost final : public IMainPageHost {
+public:
+    void NavigateToOnboarding() override {}
+};
+
+// A playing device of the sample customer whose commands come over a real broker.
+class RemoteCommandsTest : public BrokerHolder, public PlaybackFixture {
+protected:
+    RemoteCommandsTest()
+        : PlaybackFixture({{"RABBIT_SERVER_USER_NAME", RabbitBroker::kUserName},
+                           {"RABBIT_SERVER_PASSWORD", RabbitBroker::kPassword},
+                           {"RABBIT_SERVER_PORT", std::to_string(broker.Port())}}) {
+        fakecms::ServeSampleCustomer(server, std::chrono::year_month_day{std::chrono::year{2024} / 3 / 15});
+        server.SetCurrentToken("device-token");
+        server.SetReply("PUT", "/push/acknowledge", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)),
+                        fakecms::Access::Device);
+        SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, server.BaseUrl());
+        SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("device-token"));
+        SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_RABBIT_MQ_ALWAYS, std::string("True"));
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_RABBIT_MQ_HOST_KEY, std::string("127.0.0.1"));
+        SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, std::int32_t{7}, false);
+        SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
+        RemoteCommandHandler::Install(std::make_shared<RemoteCommandHandler>());
+        PanelPowerControl::Install(panels);
+        page->OnNavigatedTo();
+    }
+    ~RemoteCommandsTest() override {
+        page->OnNavigatedFrom();
+        RabbitMQHelper::Stop();
+        PanelPowerControl::Install(nullptr);
+        RemoteCommandHandler::Install(nullptr);
+        page->ScheduleMachine().CleanCurrentSchedule();
+        Settle();
+    }
+
+    // Runs the UI thread in small virtual steps while real time passes, until the condition holds.
+    bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            dispatcher.RunUntilIdle();
+            if (condition()) return true;
+            dispatcher.AdvanceBy(100ms);
+            std::this_thread::sleep_for(10ms);
+        }
+        return condition();
+    }
+
+    std::vector<std::string> Acknowledgements(std::int32_t messageId) const {
+        std::vector<std::string> acknowledgements;
+        for (const auto& request : server.RequestsTo("/push/acknowledge")) {
+            const json::Json body = json::Json::parse(request.body);
+            if (body["messageId"] == messageId)
+                acknowledgements.push_back(std::to_string(body["pushId"].get<int>()) + ":" +
+                                           body["acknowledgement"].get<std::string>());
+        }
+        return acknowledgements;
+    }
+
+    void Send(std::int32_t messageId, std::int32_t pushId, std::int32_t deviceId = 101) {
+        broker.Publish("push_7", R"({"messageId":)" + std::to_string(messageId) + R"(,"pushId":)" +
+                                     std::to_string(pushId) + R"(,"deviceId":)" + std::to_string(deviceId) +
+                                     R"(,"contentId":11})");
+    }
+
+    fakecms::FakeCmsServer server;
+    ScopedNetworkState network{std::make_shared<FixedNetworkState>(
+        ConnectionProfile{"Ethernet", NetworkConnectivityLevel::InternetAccess, "eth0"}, std::vector<HostName>{})};
+    std::shared_ptr<RecordingPanels> panels = std::make_shared<RecordingPanels>();
+    std::shared_ptr<MainPageLogic> page =
+        std::make_shared<MainPageLogic>(root, std::make_shared<PageHost>(), std::make_shared<ILayoutScheduleHost>());
+};
+
+TEST_F(RemoteCommandsTest, EachCommandKindOverAmqpIsCarriedOutOnceAndAcknowledgedTruthfully) {
+    LUMORA_REQUIRE_BROKER(broker);
+    page->StartRabbitMQCommunication();
+    ASSERT_TRUE(PumpUntil([] { return RabbitMQHelper::IsConsumerRunning(); }));
+    ASSERT_NE(page->timerRabbitRecheck(), nullptr);
+
+    struct Case {
+        const char* name;
+        std::int32_t pushId;
+        const char* outcome;
+        std::function<bool()> effect;
+    };
+    // Whether a request to a path beginning with prefix came after this moment.
+    const auto requested = [this](const std::string& prefix) {
+        const auto count = [this, prefix] {
+            return std::ranges::count_if(server.Requests(), [&prefix](const fakecms::RecordedRequest& request) {
+                return request.path.starts_with(prefix);
+            });
+        };
+        return [count, before = count()] { return count() > before; };
+    };
+    const Case cases[] = {
+        {"audio off", 8, "DONE", [] { return DeviceSound::IsMuted(); }},
+        {"audio on", 11, "DONE", [] { return !DeviceSound::IsMuted(); }},
+        {"fetch the schedule", 9, "DONE", requested("/schedule/101")},
+        {"reload the configuration", 10, "DONE", requested("/deviceConfig")},
+        {"reload the device model", 22, "DONE", requested("/device/me")},
+        {"one content again", 30, "DONE", requested("/content/11/")},
+        {"default image", 27, "DONE", requested("/customer/v2/default-planogram-image")},
+        {"panels on", 13, "DONE",
+         [this] { return !panels->actions.empty() && panels->actions.back() == PanelCommandActionType::POWER_ON; }},
+        {"panel audio off", 16, "DONE",
+         [this] { return platform::ToText(SettingsHelper::GetLocalStorageValue(C::APP_CLIENT_PUSH_FOR_PANEL_ACTION)) == "8"; }},
+        {"no such command", 3, "DONE", [] { return true; }},
+        {"log upload, not built", 32, "NOT_DONE", [] { return true; }},
+        {"disable", 5, "DONE", [] { return !LumUtility::IsDeviceActive(); }},
+        {"refused while inactive", 9, "NOT_DONE", [] { return !LumUtility::IsDeviceActive(); }},
+        {"enable", 12, "DONE", [] { return LumUtility::IsDeviceActive(); }},
+    };
+    std::int32_t messageId = 100;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        ++messageId;
+        const std::function<bool()> effect = item.effect;
+        Send(messageId, item.pushId);
+        const std::string received = std::to_string(item.pushId) + ":RECEIVED";
+        const std::string final = std::to_string(item.pushId) + ":" + item.outcome;
+        ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(messageId).size() >= 2; }));
+        EXPECT_EQ(Acknowledgements(messageId), (std::vector<std::string>{received, final}));
+        EXPECT_TRUE(PumpUntil(effect, 10s));
+    }
+    panels->answers = false;
+    Send(++messageId, 14);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(messageId).size() >= 2; }));
+    EXPECT_EQ(Acknowledgements(messageId), (std::vector<std::string>{"14:RECEIVED", "14:NOT_DONE"}));
+
+    // Another device of the customer: nothing happens and nothing is acknowledged.
+    Send(++messageId, 8, 102);
+    const std::int32_t marker = ++messageId;
+    Send(marker, 3);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(marker).size() >= 2; }));
+    EXPECT_TRUE(Acknowledgements(marker - 1).empty());
+    EXPECT_FALSE(DeviceSound::IsMuted());
+}
+
+TEST_F(RemoteCommandsTest, ABrokerRestartLosesNoCommandSentAfterTheRecheckAndDuplicatesNone) {
+    LUMORA_REQUIRE_BROKER(broker);
+    page->StartRabbitMQCommunication();
+    ASSERT_TRUE(PumpUntil([] { return RabbitMQHelper::IsConsumerRunning(); }));
+    Send(201, 8);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(201).size() >= 2; }));
+
+    broker.Kill();
+    ASSERT_TRUE(PumpUntil([] { return !RabbitMQHelper::IsConsumerRunning(); }));
+    ASSERT_TRUE(broker.Start()) << broker.Problem();
+    // The 240-second recheck builds a new connection, a new queue and one consumer.
+    dispatcher.AdvanceBy(std::chrono::seconds{C::RABBIT_RECHECK_DURATION});
+    ASSERT_TRUE(PumpUntil([] { return RabbitMQHelper::IsConsumerRunning(); }));
+    Send(202, 11);
+    Send(203, 3);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(203).size() >= 2; }));
+    EXPECT_EQ(Acknowledgements(201), (std::vector<std::string>{"8:RECEIVED", "8:DONE"}));
+    EXPECT_EQ(Acknowledgements(202), (std::vector<std::string>{"11:RECEIVED", "11:DONE"}));
+    EXPECT_EQ(Acknowledgements(203), (std::vector<std::string>{"3:RECEIVED", "3:DONE"}));
+    EXPECT_FALSE(DeviceSound::IsMuted());
+
+    // A later recheck leaves the running consumer alone: still one delivery per message.
+    dispatcher.AdvanceBy(std::chrono::seconds{C::RABBIT_RECHECK_DURATION});
+    Send(204, 3);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(204).size() >= 2; }));
+    EXPECT_EQ(Acknowledgements(204).size(), 2u);
+}
+
+}  // namespace
+}  // namespace lumora::testing
