@@ -18,6 +18,7 @@
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/SingleInstanceChannel.h"
 #include "platform/qt/SignalQuitter.h"
+#include "platform/qt/UnifiedPushChannelManager.h"
 #include "platform/qt/WebEngineProcess.h"
 #include "player/App.h"
 #include "player/LayoutHelper.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     lumora::platform::SignalQuitter quitter;
     const auto uiServices = lumora::QtUiServices::Install();
     const auto networkState = lumora::QtNetworkState::Install();
+    const auto pushService = lumora::platform::UnifiedPushChannelManager::Install();
     lumora::InstallDatabaseLogSink();
     lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
