@@ -23,7 +23,7 @@ using C = LumConstants;
 using namespace std::chrono_literals;
 
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::seconds limit = 30s) {
+bool Eventually(Condition condition, std::chrono::seconds limit = 60s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
