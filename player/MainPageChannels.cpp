@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "control/RabbitMQHelper.h"
-#include "download/BackgroundWork.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/BackgroundTaskRegistry.h"
 #include "foundation/JsonRecord.h"
 #include "foundation/LogHelper.h"

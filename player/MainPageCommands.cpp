@@ -16,7 +16,10 @@
 #include "platform/CompanionLauncher.h"
 #include "player/App.h"
 #include "player/MainPageLogic.h"
+#include "player/ReportingTimers.h"
 #include "player/UnavailableStep.h"
+#include "records/PanelStatusSampling.h"
+#include "records/ReportingHelper.h"
 #include "server/DefaultBackgroundImages.h"
 
 namespace lumora {
@@ -102,17 +105,17 @@ platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std:
             case P::PUSH_ID_CLIENT_UPDATE_YOUR_DEVICE_MODEL: co_await UpdateDeviceModel(); break;
             case P::PUSH_ID_CLIENT_START_SENDING_DOWNLOAD_PROGRESS:
                 DownloadingHelper::DownloadIntermediateProgressStart();
-                outcome = Unavailable("AddTimerToStopContinuousReporting");
+                reporting_->AddTimerToStopContinuousReporting(commandId);
                 break;
             case P::PUSH_ID_CLIENT_STOP_SENDING_DOWNLOAD_PROGRESS:
                 DownloadingHelper::DownloadIntermediateProgressStop();
-                outcome = Unavailable("RemoveTimerToStopContinuousReporting");
+                reporting_->RemoveTimerToStopContinuousReporting(commandId);
                 break;
             case P::PUSH_ID_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS:
-                outcome = Unavailable("HandleStartSendingDeviceAndPanelStatus");
+                reporting_->HandleStartSendingDeviceAndPanelStatus();
                 break;
             case P::PUSH_ID_CLIENT_STOP_SENDING_DEVICE_AND_PANEL_STATUS:
-                outcome = Unavailable("HandleStopSendingDeviceAndPanelStatus");
+                reporting_->HandleStopSendingDeviceAndPanelStatus();
                 break;
             case P::PUSH_ID_CLIENT_CUSTOMER_DEFAULT_IMAGE_UPLOADED:
             case P::PUSH_ID_CLIENT_CUSTOMER_DEFAULT_IMAGE_LOCAL_SERVER_DOWNLOADED: {
@@ -124,10 +127,10 @@ platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std:
             case P::PUSH_ID_CLIENT_SEND_A_SNAPSHOT_NOW: outcome = Unavailable("HandleCurrentScreenCapture"); break;
             case P::PUSH_ID_CLIENT_LOCAL_SERVER_HAS_DOWNLOADED_FILES: co_await sync_->HandleContentDownloadFromLocalServer(); break;
             case P::PUSH_ID_CLIENT_REDOWNLOAD_CONTENT_ID: co_await sync_->GetUpdatedContent(contentId.value_or(0)); break;
-            case P::PUSH_ID_CLIENT_UPLOAD_LOGS_NOW: outcome = Unavailable("ProcessReportings"); break;
+            case P::PUSH_ID_CLIENT_UPLOAD_LOGS_NOW: ReportingHelper::ProcessReportings(true); break;
             case P::PUSH_ID_CLIENT_TPA_UPDATE: outcome = Unavailable("GetAndSaveTPAPackage"); break;
         }
-        if (outcome && PanelCommandOf(command)) LogUnavailableStep(PROCESS_COMMANDS, "ReportPanelStatusForSuccessfulPush");
+        if (outcome) ReportingHelper::ReportPanelStatusForSuccessfulPush(static_cast<std::int32_t>(command), panelId);
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, PROCESS_COMMANDS);
         outcome = false;

@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "download/BackgroundWork.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/Enumerations.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -12,6 +12,7 @@
 #include "foundation/SettingsHelper.h"
 #include "player/ConfigurationUpdate.h"
 #include "player/MainPageLogic.h"
+#include "player/ReportingTimers.h"
 #include "player/UnavailableStep.h"
 #include "server/DeviceConfiguration.h"
 
@@ -58,7 +59,7 @@ platform::Task<bool> MainPageLogic::UpdateConfig(bool isPush, bool isNewOnboardi
                     co_await sync_->Sync(false);
                 }
             }
-            LogUnavailableStep(UPDATE_CONFIG, "InitializeReportingTimers");
+            co_await reporting_->InitializeReportingTimers();
             if (before.rabbitMqOnly != after.rabbitMqOnly) StartRabbitMQCommunication();
         }
         co_return change.received;
