@@ -211,7 +211,7 @@ TEST_F(MainPageModesTest, StartUpArmsTheScheduleOnlyForTheNewestLoadOfAnActiveDe
         Settle();
 
         // Only the newest load goes on past its wait; the configuration reload rewrote the business times.
-        EXPECT_EQ(logs->Count("HandlePendingConfigData: UpdatePendingConfigData is not available"), 1u);
+        EXPECT_EQ(logs->Count("PendingConfigCollection called with parameters => configUpdate: False"), 1u);
         const auto businessTime = LumUtility::LocalFolder() / "BusinessTime" / "BusinessTime.txt";
         for (int wait = 0; wait < 500 && !std::filesystem::exists(businessTime); ++wait)
             std::this_thread::sleep_for(10ms);
