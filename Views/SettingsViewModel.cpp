@@ -100,6 +100,24 @@ void SettingsViewModel::SetNetworkMacAddress(std::string value) {
     Set(networkMacAddress_, std::move(value), "NetworkMacAddress");
 }
 
+void SettingsViewModel::SetCopyButtonVisibility(bool value) {
+    Set(copyButtonVisibility_, value, "CopyButtonVisibility");
+}
+
+void SettingsViewModel::SetUserPasswordVisibility(bool value) {
+    Set(userPasswordVisibility_, value, "UserPasswordVisibility");
+}
+
+void SettingsViewModel::SetDecryptionPassword(std::string value) {
+    Set(decryptionPassword_, std::move(value), "DecryptionPassword");
+}
+
+void SettingsViewModel::SetCopyStatus(std::string value) { Set(copyStatus_, std::move(value), "CopyStatus"); }
+
+void SettingsViewModel::SetCopyStatusForgroundColor(std::string value) {
+    Set(copyStatusForgroundColor_, std::move(value), "CopyStatusForgroundColor");
+}
+
 SettingsViewModel::SettingCommand& SettingsViewModel::SettingEditCommand() {
     if (!settingEditCommand_)
         settingEditCommand_ =

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/Config.h"
+#include "foundation/EventHandlerList.h"
 #include "foundation/NotificationBase.h"
 #include "foundation/RelayCommand.h"
 #include "platform/Task.h"
@@ -61,6 +63,33 @@ public:
     const std::string& NetworkMacAddress() const { return networkMacAddress_; }
     void SetNetworkMacAddress(std::string value);
 
+    // The offline import's controls: the Copy button, the password box and its status line.
+    bool CopyButtonVisibility() const { return copyButtonVisibility_; }
+    void SetCopyButtonVisibility(bool value);
+    bool UserPasswordVisibility() const { return userPasswordVisibility_; }
+    void SetUserPasswordVisibility(bool value);
+    const std::string& DecryptionPassword() const { return decryptionPassword_; }
+    void SetDecryptionPassword(std::string value);
+    const std::string& CopyStatus() const { return copyStatus_; }
+    void SetCopyStatus(std::string value);
+    // "#000000", "#FF0000" or "#008000".
+    const std::string& CopyStatusForgroundColor() const { return copyStatusForgroundColor_; }
+    void SetCopyStatusForgroundColor(std::string value);
+
+    // Raised on the UI thread when an offline import completed.
+    static EventHandlerList<>& OfflineDataLoaded();
+    // The folder whose subfolders are the mounted removable drives; tests set their own.
+    static void SetRemovableDrivesFolder(std::filesystem::path folder);
+    static std::vector<std::filesystem::path> RemovableDrives();
+    // Whether the drive's top level holds a file whose name contains the package name.
+    static bool USBFileExist(const std::filesystem::path& drive);
+
+    // Opens the password box when a drive holds the package.
+    void CopyDataCommandClick();
+    void CancelCopyCommandClick();
+    // Imports the package of every drive that holds one with the typed password.
+    platform::Task<void> StartCopyCommandClick();
+
     // Set by the first registration loop and never reset: a later start needs isRetry.
     bool OnboardingStarted = false;
 
@@ -107,6 +136,9 @@ private:
     template <typename T>
     void Set(T& field, T value, std::string_view name);
     void RecordAcceptance(const std::optional<std::int32_t>& serverDeviceId);
+    void ShowCopyStatus(std::string text, const char* colour);
+    // One drive's import; true when the whole import must end.
+    platform::Task<bool> ImportFromDrive(std::filesystem::path drive);
 
     std::vector<SettingRow> listOfSettings_;
     std::string deviceRegisterStatus_;
@@ -118,6 +150,11 @@ private:
     std::string deviceIpAddress_;
     std::string networkProfileName_;
     std::string networkMacAddress_;
+    bool copyButtonVisibility_ = false;
+    bool userPasswordVisibility_ = false;
+    std::string decryptionPassword_;
+    std::string copyStatus_;
+    std::string copyStatusForgroundColor_ = "#000000";
     std::unique_ptr<SettingCommand> settingEditCommand_;
     std::unique_ptr<SettingCommand> settingUpdateCommand_;
     std::unique_ptr<SettingCommand> settingCancelCommand_;

@@ -1,15 +1,18 @@
 #include "foundation/LumUtilityFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -95,17 +98,62 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const fs::path& file) {
     if (!output) throw std::system_error(errno, std::generic_category(), "writing " + file.string());
 }
 
+constexpr std::uint32_t kEndRecordSignature = 0x06054b50;
+constexpr std::size_t kEndRecordSize = 22;
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) {
+    std::uint32_t value = 0;
+    for (int index = width - 1; index >= 0; --index)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(index)]);
+    return value;
+}
+
+// The archive's length up to the end of its end record, searched from the tail as zip readers do:
+// the last record whose comment fits and whose central directory ends where it begins. Whatever
+// follows it (block padding) is not part of the archive. None when no such record exists.
+std::optional<std::uint64_t> ArchiveLength(const fs::path& archivePath) {
+    constexpr std::uint64_t kTail = 2 * 1024 * 1024;
+    const std::uint64_t size = fs::file_size(archivePath);
+    const std::uint64_t start = size > kTail ? size - kTail : 0;
+    std::ifstream input(archivePath, std::ios::binary);
+    input.seekg(static_cast<std::streamoff>(start));
+    std::string tail(static_cast<std::size_t>(size - start), '\0');
+    if (!input.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return std::nullopt;
+    for (std::size_t at = tail.size() < kEndRecordSize ? 0 : tail.size() - kEndRecordSize + 1; at-- > 0;) {
+        if (LittleEndian(tail, at, 4) != kEndRecordSignature) continue;
+        const std::uint64_t end = at + kEndRecordSize + LittleEndian(tail, at + 20, 2);
+        if (end > tail.size()) continue;
+        const std::uint64_t directorySize = LittleEndian(tail, at + 12, 4);
+        const std::uint64_t directoryOffset = LittleEndian(tail, at + 16, 4);
+        const bool zip64 = directoryOffset == 0xFFFFFFFF || directorySize == 0xFFFFFFFF;
+        if (zip64 || directoryOffset + directorySize == start + at) return start + end;
+    }
+    return std::nullopt;
+}
+
+// True for an entry stored as a symbolic link.
+bool IsLinkEntry(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
 void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
-    int error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &error));
+    const auto length = ArchiveLength(archivePath);
+    if (!length) throw std::runtime_error("no zip end record in " + archivePath.filename().string());
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_file_create(archivePath.c_str(), 0, static_cast<zip_int64_t>(*length), &zipError);
+    std::unique_ptr<zip_t, ArchiveCloser> archive(source ? zip_open_from_source(source, ZIP_RDONLY, &zipError) : nullptr);
     if (!archive) {
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, error);
+        if (source) zip_source_free(source);
         const std::string message =
             "cannot open zip archive " + archivePath.filename().string() + ": " + zip_error_strerror(&zipError);
         zip_error_fini(&zipError);
         throw std::runtime_error(message);
     }
+    zip_error_fini(&zipError);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* entryName = zip_get_name(archive.get(), static_cast<zip_uint64_t>(index), 0);
@@ -113,7 +161,8 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
             throw std::runtime_error(std::string("zip entry unnamed: ") + zip_strerror(archive.get()));
         const std::string name = entryName;
         const auto relative = RelativeInside(name);
-        if (!relative || name.starts_with('/') || name.starts_with('\\')) {
+        const bool absolute = name.starts_with('/') || name.starts_with('\\') || name.find(':') != std::string::npos;
+        if (!relative || absolute || IsLinkEntry(archive.get(), static_cast<zip_uint64_t>(index))) {
             const std::string message = "refused zip entry \"" + name + "\": it would land outside the package folder";
             LogHelper::LogMessage(message);
             throw std::runtime_error(message);

@@ -116,9 +116,9 @@ void ClearTempFolderStorage();
 // Writes the whole content to the file in the user's Documents folder; failures are logged.
 void WriteTextInMyDocument(const std::string& fileName, const std::string& content);
 
-// Replaces the folder target with the entries of the zip archive; an entry whose name is absolute or
-// climbs out of target fails the extraction (links are written as plain files). Failures throw and
-// leave no target folder behind.
+// Replaces the folder target with the entries of the zip archive, read up to its end record (bytes
+// after it are ignored). Names use "/" or "\\"; an entry that is absolute, climbs out of target or
+// is a link fails the extraction. Failures throw and leave no target folder behind.
 void ExtractArchiveInto(const std::filesystem::path& archive, const std::filesystem::path& target);
 
 // Extracts the zip archive packageZipName of the local folder into a fresh "UpgradePackage" folder;
