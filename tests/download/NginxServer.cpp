@@ -1,4 +1,5 @@
 #include "NginxServer.h"
+#include "support/FreeLoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,20 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
-
-int FreeLoopbackPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (probe >= 0) ::close(probe);
-    return port;
-}
 
 bool Accepts(int port) {
     const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -77,7 +64,7 @@ NginxServer::NginxServer(const fs::path& root) {
         problem_ = std::string(kNginx) + " is not installed (Debian package nginx-light)";
         return;
     }
-    port_ = FreeLoopbackPort();
+    port_ = testing::FreeLoopbackPort();
     const fs::path conf = prefix_.Path() / "nginx.conf";
     std::ofstream(conf) << Configuration(prefix_.Path(), root, port_);
     const std::string output = (prefix_.Path() / "output.log").string();

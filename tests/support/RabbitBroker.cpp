@@ -1,4 +1,5 @@
 #include "support/RabbitBroker.h"
+#include "support/FreeLoopbackPort.h"
 
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
@@ -31,20 +32,6 @@ using namespace std::chrono_literals;
 constexpr const char* kServer = "/usr/lib/rabbitmq/bin/rabbitmq-server";
 constexpr const char* kEpmd = "/usr/bin/epmd";
 constexpr auto kStartLimit = 90s;
-
-int FreeLoopbackPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (probe >= 0) ::close(probe);
-    return port;
-}
 
 std::string Text(const fs::path& file) {
     std::ifstream input(file);
@@ -123,9 +110,9 @@ void EndGroup(pid_t& pid, int signal, std::chrono::milliseconds patience) {
 
 RabbitBroker::RabbitBroker()
     : nodeName_("lumora-" + std::to_string(::getpid()) + "@localhost"),
-      port_(FreeLoopbackPort()),
-      distributionPort_(FreeLoopbackPort()),
-      epmdPort_(FreeLoopbackPort()) {
+      port_(testing::FreeLoopbackPort()),
+      distributionPort_(testing::FreeLoopbackPort()),
+      epmdPort_(testing::FreeLoopbackPort()) {
     for (const char* name : {"mnesia", "log", "home"}) fs::create_directories(folder_.Path() / name);
     std::ofstream(folder_.Path() / "rabbitmq.conf") << "listeners.tcp.1 = 127.0.0.1:" << port_ << "\n"
                                                     << "default_user = " << kUserName << "\n"
