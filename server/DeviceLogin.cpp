@@ -1,5 +1,6 @@
 #include "server/DeviceLogin.h"
 
+#include <mutex>
 #include <stdexcept>
 
 #include "foundation/DeviceRecords.h"
@@ -43,11 +44,10 @@ std::string StoreLogin(const LumDeviceLogin& login, bool raiseEventForActive) {
     return token;
 }
 
-}  // namespace
+// Held by every login: the server forgets a token when it issues the next one.
+std::mutex loginMutex;
 
-bool HasToken(const std::optional<std::string>& token) { return token && !LumUtility::IsBlankText(*token); }
-
-std::optional<std::string> GetDeviceAuthToken(bool raiseEventForActive) {
+std::optional<std::string> LogIn(bool raiseEventForActive) {
     int statusCode = 0;
     try {
         const std::string address = GetRequestURI("/device/login?time=" + TimeQueryValue());
@@ -82,6 +82,22 @@ std::optional<std::string> GetDeviceAuthToken(bool raiseEventForActive) {
         server::LogFailure(failure, kLoginSource, statusCode);
         return std::string();
     }
+}
+
+}  // namespace
+
+bool HasToken(const std::optional<std::string>& token) { return token && !LumUtility::IsBlankText(*token); }
+
+std::optional<std::string> GetDeviceAuthToken(bool raiseEventForActive) {
+    const std::lock_guard lock(loginMutex);
+    return LogIn(raiseEventForActive);
+}
+
+std::optional<std::string> RenewDeviceAuthToken(const std::string& refusedToken) {
+    const std::lock_guard lock(loginMutex);
+    const std::string stored = LumUtility::GetAuthToken();
+    if (!LumUtility::IsBlankText(stored) && stored != refusedToken) return stored;
+    return LogIn(false);
 }
 
 }  // namespace lumora::HttpHelper

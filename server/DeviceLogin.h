@@ -14,6 +14,12 @@ namespace lumora::HttpHelper {
 // as they were unless a token was received. The answer is never dumped or logged.
 std::optional<std::string> GetDeviceAuthToken(bool raiseEventForActive);
 
+// The token for resending a request the server refused with refusedToken: the stored one when a
+// login since then has replaced refusedToken, else that of a new login (GetDeviceAuthToken(false)).
+// Logins run one at a time, so requests refused together share one login instead of each making the
+// server forget the token the one before obtained.
+std::optional<std::string> RenewDeviceAuthToken(const std::string& refusedToken);
+
 // True when a login result holds a usable token.
 bool HasToken(const std::optional<std::string>& token);
 

@@ -19,6 +19,12 @@ bool HasHeader(const HttpHelper::HeaderList& headers, std::string_view name) {
     return std::any_of(headers.begin(), headers.end(), [&](const auto& pair) { return SameName(pair.first, name); });
 }
 
+std::string HeaderValue(const HttpHelper::HeaderList& headers, std::string_view name) {
+    const auto found =
+        std::find_if(headers.begin(), headers.end(), [&](const auto& pair) { return SameName(pair.first, name); });
+    return found == headers.end() ? std::string() : found->second;
+}
+
 void SetHeader(HttpHelper::HeaderList& headers, const std::string& name, const std::string& value) {
     bool replaced = false;
     for (auto it = headers.begin(); it != headers.end();) {

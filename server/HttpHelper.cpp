@@ -78,16 +78,33 @@ bool NeedsRenewal(const server::CurlOutcome& outcome, const HeaderList& headers)
            server::HasHeader(headers, LumConstants::AUTHORIZATION);
 }
 
-// Logs the device in once and resends the request with the new token: the new answer, or nothing
-// when no token came or no answer arrived (logged).
+// The token a refused request was sent with.
+std::string RefusedToken(const HeaderList& headers) {
+    const std::string value = server::HeaderValue(headers, LumConstants::AUTHORIZATION);
+    constexpr std::string_view scheme = "Bearer ";
+    return value.starts_with(scheme) ? value.substr(scheme.size()) : value;
+}
+
+// Renews the token once and resends the request with it: the new answer, or nothing when no token
+// came or no answer arrived (both logged).
 std::optional<HttpResponse> ResendWithNewToken(const std::string& method, const std::string& address,
                                                HeaderList& headers, const HttpContent* content) {
-    const auto token = GetDeviceAuthToken(false);
-    if (!HasToken(token)) return std::nullopt;
+    const auto token = RenewDeviceAuthToken(RefusedToken(headers));
+    if (!HasToken(token)) {
+        LogHelper::LogMessage(server::AddressWithStatus(address, kStatusUnauthorized) +
+                              ": the device login gave no token; the request is not sent again");
+        return std::nullopt;
+    }
     server::SetHeader(headers, LumConstants::AUTHORIZATION, "Bearer " + *token);
     auto outcome = Send(method, address, headers, content, RequestTimeout());
     if (!outcome.response) server::LogTransferFailure(outcome, address, kStatusUnauthorized);
     return std::move(outcome.response);
+}
+
+// A resend after a renewal that was not answered 200: the answer is not read.
+void LogRefusedResend(const std::string& address, int statusCode) {
+    LogHelper::LogMessage(server::AddressWithStatus(address, statusCode) +
+                          ": answered so after a new device login; the answer is not read");
 }
 
 }  // namespace
@@ -194,7 +211,11 @@ std::optional<ReceivedAnswer> GetServiceAnswer(const std::string& requestString,
     }
     if (NeedsRenewal(outcome, headers)) {
         outcome.response = ResendWithNewToken("GET", *address, headers, nullptr);
-        if (!outcome.response || outcome.response->StatusCode != kStatusOk) return std::nullopt;
+        if (!outcome.response) return std::nullopt;
+        if (outcome.response->StatusCode != kStatusOk) {
+            LogRefusedResend(*address, outcome.response->StatusCode);
+            return std::nullopt;
+        }
     }
     LogHelper::ServerResponseDump(outcome.response->Body, dumpName, *address, "Get");
     return ReceivedAnswer{std::move(outcome.response->Body), *address, outcome.response->StatusCode};
@@ -218,7 +239,10 @@ std::optional<ReceivedAnswer> PutServiceAnswer(const std::string& requestString,
         outcome.response = ResendWithNewToken("PUT", *address, headers, &content);
         if (!outcome.response) return std::nullopt;
         if (outcome.response->StatusCode == kStatusServerError) server::RecordServerError(*address);
-        if (outcome.response->StatusCode != kStatusOk) return std::nullopt;
+        if (outcome.response->StatusCode != kStatusOk) {
+            LogRefusedResend(*address, outcome.response->StatusCode);
+            return std::nullopt;
+        }
     }
     LogHelper::ServerResponseDump(outcome.response->Body, dumpName, *address, "Put");
     return ReceivedAnswer{std::move(outcome.response->Body), *address, outcome.response->StatusCode};

@@ -202,7 +202,10 @@ void StoreFetched(const FetchedSchedule& fetched) {
 bool ProcessLayoutSchedule() {
     lastPassIncomplete = false;
     auto schedule = GetLayoutSchedule();
-    if (!schedule) return false;
+    if (!schedule) {
+        LogHelper::LogMessage("Schedule pass: the server gave no schedule; the stored one stays until the next sync");
+        return false;
+    }
     try {
         if (!schedule->result || !schedule->result->layouts) {
             LogHelper::LogMessage("The schedule answer holds no layout list; it is stored and nothing is played");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/DeviceRecords.h"
@@ -152,6 +154,23 @@ TEST_F(TokenRenewalTest, LoginRefusedDuringRenewalIsRaisedAndEndsTheCall) {
     EXPECT_EQ(Guarded("GET").size(), 1u);
     EXPECT_EQ(Guarded("POST").size(), 1u);
     EXPECT_EQ(FlatText("SeverDeviceAuthToken"), "stale");
+}
+
+// Each login makes the server forget the token before it: requests refused together must not each
+// log in, or all but the last resend carry a forgotten token.
+TEST_F(TokenRenewalTest, RequestsRefusedTogetherShareOneLoginAndAreAllAnswered) {
+    StoreToken("stale");
+    server.Fail("POST", "/device/login", Fault::Delay(std::chrono::milliseconds{300}));
+    constexpr std::size_t kRequests = 6;
+    std::vector<char> answered(kRequests * Verbs().size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < answered.size(); ++i)
+        threads.emplace_back([&answered, i] { answered[i] = Answered(Verbs()[i % Verbs().size()]); });
+    for (auto& thread : threads) thread.join();
+
+    EXPECT_TRUE(std::ranges::all_of(answered, [](char ok) { return ok != 0; }));
+    EXPECT_EQ(server.RequestsTo("/device/login").size(), 1u);
+    EXPECT_EQ(FlatText("SeverDeviceAuthToken"), server.CurrentToken());
 }
 
 }  // namespace
