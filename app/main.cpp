@@ -21,6 +21,7 @@
 #include "platform/qt/UnifiedPushChannelManager.h"
 #include "platform/qt/WebEngineProcess.h"
 #include "player/App.h"
+#include "player/BackgroundTaskHost.h"
 #include "player/LayoutHelper.h"
 #include "player/qt/AppFrame.h"
 #include "player/qt/LumApplication.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    const auto backgroundTasks = std::make_shared<lumora::BackgroundTaskHost>(dispatcher);
+    backgroundTasks->Start();
+    app.Stopping().Add(lumora::platform::StopSequence::Stage::Timers, "BackgroundTaskHost.Stop",
+                       [backgroundTasks] { backgroundTasks->Stop(); });
     lumora::platform::Task<void> launch = app.OnStartArgument(launchArgument);
     instanceChannel.LaunchArgumentReceived = [&app](const std::string& argument) {
         lumora::platform::Task<void> relaunch = app.OnStartArgument(argument);

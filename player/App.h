@@ -17,6 +17,13 @@ struct LaunchActivatedEventArgs {
     bool PrelaunchActivated = false;
 };
 
+// One firing of a background task: its registered name, and the content of the raw notification
+// when a push fired it.
+struct BackgroundActivatedEventArgs {
+    std::string TaskName;
+    std::optional<std::string> RawNotification;
+};
+
 // The application object: prepares local state and the window at every launch, shows the first page
 // and keeps the small process-wide state other parts read. UI thread, except the static state, which
 // any thread may read.
@@ -83,6 +90,22 @@ public:
     // The reactivation check of an inactive device: while the server answers, at most every 110 minutes
     // ("LastActiveCheckDate"), a device login that announces 200 when the server accepts the device again.
     static platform::Task<void> CheckForActive();
+
+    // One background activation: for "PushNotifierTask" while the window is not visible, the push's
+    // command through the remote-command intake (device, expiry and duplicate checks, acknowledgements)
+    // when the background serves it; for "TriggerTask" the periodic maintenance of an active device,
+    // or the reactivation check of an inactive one. Nothing for a device without a server id.
+    static platform::Task<void> OnBackgroundActivated(BackgroundActivatedEventArgs args);
+    // Cancels a running download batch and waits for it to end (the media are deleted only once
+    // nothing writes them), deletes the media when asked, then syncs.
+    static platform::Task<void> HandleResyncInBackground(bool deleteContents);
+    // Reloads the device record; a changed device group resyncs.
+    static platform::Task<void> UpdateDeviceModelInBackground();
+    // The stored mode and the downloads only; the views are the foreground's.
+    static platform::Task<void> SwitchToInactiveModeInBackground();
+    static platform::Task<void> SwitchToActiveModeInBackground();
+    // Wipes local data and settings (the customer too) and has the companion remove the task schedule.
+    static platform::Task<void> ResetAppInBackground();
 
     IAppWindow& Window() { return *window_; }
 

@@ -24,7 +24,7 @@
 #include "foundation/LumUtilityTime.h"
 #include "foundation/SettingsHelper.h"
 #include "foundation/TextFormat.h"
-#include "platform/ThreadPool.h"
+#include "foundation/BackgroundWork.h"
 #include "records/DataCollectionManager.h"
 #include "records/DeviceErrorManager.h"
 #include "records/FileTimes.h"
@@ -356,11 +356,14 @@ void RunStorageHousekeeping() {
 }
 
 void FreeDiscSpace() {
-    platform::ThreadPool::Shared().Submit([] {
-        static std::mutex running;
-        const std::unique_lock inTurn(running, std::try_to_lock);
-        if (inTurn.owns_lock()) RunStorageHousekeeping();
-    });
+    // A background job keeps the application context for its run and is waited for at the stop.
+    BackgroundWork::Start(
+        [] {
+            static std::mutex running;
+            const std::unique_lock inTurn(running, std::try_to_lock);
+            if (inTurn.owns_lock()) RunStorageHousekeeping();
+        },
+        "LumUtility.FreeDiscSpace");
 }
 
 }  // namespace lumora::LumUtility

@@ -16,7 +16,7 @@
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
 #include "player/App.h"
-#include "player/PlaybackFixture.h"
+#include "player/SampleDeviceFixture.h"
 #include "server/TransportLimits.h"
 
 namespace lumora::testing {
@@ -26,29 +26,11 @@ namespace fs = std::filesystem;
 using C = LumConstants;
 using namespace std::chrono_literals;
 
-// An onboarded device whose cloud server is the fake server with the sample customer, at 11:00
-// virtual time.
-class AppBackgroundWorkTest : public PlaybackFixture {
+class AppBackgroundWorkTest : public SampleDeviceFixture {
 protected:
-    AppBackgroundWorkTest()
-        : PlaybackFixture({{"ENCRYPTION_PWD", "0123456789abcdef"}, {"ENCRYPTION_SALT", "fedcba9876543210"}}) {
-        server.SetCurrentToken("device-token");
-        SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, server.BaseUrl());
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("device-token"));
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
-        SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
-    }
     ~AppBackgroundWorkTest() override {
         DownloadingHelper::DownloadIntermediateProgressStop();
         Settle();
-    }
-
-    static HttpHelper::TransportLimits ShortLimits() {
-        HttpHelper::TransportLimits limits;
-        limits.requestTimeout = 1500ms;
-        limits.probeTimeout = 300ms;
-        limits.downloadStallLimit = 300ms;
-        return limits;
     }
 
     // Runs the UI thread, a virtual second at a time, until the task and the batch it started are done.
@@ -62,17 +44,9 @@ protected:
         Settle();
     }
 
-    static std::string Stored(const char* key) { return platform::ToText(SettingsHelper::GetLocalStorageValue(key)); }
     static bool HasMedia(const char* contentId) {
         return fs::exists(LumUtility::LocalFolder() / "Content" / contentId);
     }
-
-    fakecms::FakeCmsServer server;
-    fakecms::DeviceEndpoints device =
-        fakecms::ServeSampleCustomer(server, std::chrono::year_month_day{std::chrono::year{2024} / 3 / 15});
-    ScopedNetworkState network{std::make_shared<FixedNetworkState>(
-        ConnectionProfile{"Ethernet", NetworkConnectivityLevel::InternetAccess, "eth0"}, std::vector<HostName>{})};
-    HttpHelper::ScopedTransportLimits limits{ShortLimits()};
 };
 
 TEST_F(AppBackgroundWorkTest, ASyncFetchesTheMediaFromTheLocalServerWhenItAnswersElseDownloadsThem) {

@@ -28,7 +28,7 @@ public:
         navigations.push_back(parameter);
     }
     void Activate() override { ++activateCount; }
-    bool IsVisible() const override { return true; }
+    bool IsVisible() const override { return visible; }
 
     bool fullScreen = false;
     int refusalsBeforeFullScreen = 0;
@@ -40,6 +40,7 @@ public:
     std::vector<std::string> navigations;
     int activateCount = 0;
     int minimizeCount = 0;
+    bool visible = true;
 };
 
 }  // namespace lumora::testing

@@ -21,7 +21,7 @@
 #include "foundation/PanelPowerControl.h"
 #include "foundation/SettingsHelper.h"
 #include "player/MainPageLogic.h"
-#include "player/PlaybackFixture.h"
+#include "player/SampleDeviceFixture.h"
 #include "server/TransportLimits.h"
 #include "support/RabbitBroker.h"
 
@@ -81,27 +81,12 @@ protected:
         Settle();
     }
 
-    // Runs the UI thread in small virtual steps while real time passes, until the condition holds.
     bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            dispatcher.RunUntilIdle();
-            if (condition()) return true;
-            dispatcher.AdvanceBy(100ms);
-            std::this_thread::sleep_for(10ms);
-        }
-        return condition();
+        return testing::PumpUntil(dispatcher, condition, limit);
     }
 
     std::vector<std::string> Acknowledgements(std::int32_t messageId) const {
-        std::vector<std::string> acknowledgements;
-        for (const auto& request : server.RequestsTo("/push/acknowledge")) {
-            const json::Json body = json::Json::parse(request.body);
-            if (body["messageId"] == messageId)
-                acknowledgements.push_back(std::to_string(body["pushId"].get<int>()) + ":" +
-                                           body["acknowledgement"].get<std::string>());
-        }
-        return acknowledgements;
+        return testing::Acknowledgements(server, messageId);
     }
 
     void Send(std::int32_t messageId, std::int32_t pushId, std::int32_t deviceId = 101) {
