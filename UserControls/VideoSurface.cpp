@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QVideoSink>
+#include <atomic>
 #include <mutex>
 
 namespace lumora {
@@ -21,28 +22,43 @@ std::vector<double> VideoSurface::FirstPaintedFramePositions() {
     return firstFramePositions;
 }
 
-VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this)) {
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        ++receivedFrames;
-        if (!framePainted_ && isVisible()) ++droppedFrames;
-        frame_ = frame;
-        framePainted_ = !frame.isValid();
-        update();
-    });
+VideoSurface::VideoSurface(QWidget* parent)
+    : QWidget(parent),
+      sink_(new QVideoSink(this)),
+      converter_(std::make_shared<VideoFrameConverter>(
+          [this] { QMetaObject::invokeMethod(this, [this] { TakeConvertedPicture(); }, Qt::QueuedConnection); },
+          [] { ++droppedFrames; })) {
+    // Frames are handed over on the thread that delivers them, without waiting for the UI thread.
+    connect(
+        sink_, &QVideoSink::videoFrameChanged, sink_,
+        [converter = converter_](const QVideoFrame& frame) {
+            ++receivedFrames;
+            converter->Submit(frame);
+        },
+        Qt::DirectConnection);
+    UpdateTarget();
+}
+
+VideoSurface::~VideoSurface() {
+    disconnect(sink_, nullptr, sink_, nullptr);
+    converter_->Stop();
 }
 
 void VideoSurface::SetStretch(Stretch stretch) {
     stretch_ = stretch;
+    UpdateTarget();
     update();
 }
 
 void VideoSurface::SetBoxSize(std::optional<QSizeF> size) {
     boxSize_ = size;
+    UpdateTarget();
     update();
 }
 
 void VideoSurface::ClearFrame() {
-    frame_ = QVideoFrame();
+    converter_->Clear();
+    picture_ = {};
     framePainted_ = true;
     firstFramePainted_ = false;
     update();
@@ -53,17 +69,46 @@ QRectF VideoSurface::PictureArea() const {
     return QRectF(QPointF((width() - boxSize_->width()) / 2, (height() - boxSize_->height()) / 2), *boxSize_);
 }
 
+Qt::AspectRatioMode VideoSurface::AspectRatioMode() const {
+    return stretch_ == Stretch::Fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
+}
+
+void VideoSurface::UpdateTarget() { converter_->SetTarget(PictureArea().toRect().size(), AspectRatioMode()); }
+
+void VideoSurface::TakeConvertedPicture() {
+    auto picture = converter_->TakeFinished();
+    if (!picture) return;
+    if (!framePainted_ && isVisible()) ++droppedFrames;
+    picture_ = std::move(*picture);
+    framePainted_ = picture_.image.isNull();
+    update();
+}
+
+void VideoSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    UpdateTarget();
+}
+
+void VideoSurface::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    converter_->SetShown(true);
+}
+
+void VideoSurface::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    converter_->SetShown(false);
+}
+
 void VideoSurface::paintEvent(QPaintEvent*) {
-    if (!frame_.isValid()) return;
+    if (picture_.image.isNull()) return;
     QPainter painter(this);
-    QVideoFrame::PaintOptions options;
-    options.aspectRatioMode = stretch_ == Stretch::Fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
-    frame_.paint(&painter, PictureArea(), options);
+    painter.drawImage(VideoFrameConverter::PictureRect(picture_.frameSize, PictureArea().toRect(), AspectRatioMode()),
+                      picture_.image);
     framePainted_ = true;
-    if (!firstFramePainted_ && frame_.startTime() >= 0) {
+    if (!firstFramePainted_ && picture_.startTime >= 0) {
         firstFramePainted_ = true;
         std::lock_guard lock(firstFramesMutex);
-        firstFramePositions.push_back(static_cast<double>(frame_.startTime()) / kMicrosecondsPerMillisecond);
+        firstFramePositions.push_back(static_cast<double>(picture_.startTime) / kMicrosecondsPerMillisecond);
     }
 }
 

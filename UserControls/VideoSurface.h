@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QImage>
 #include <QSizeF>
-#include <QVideoFrame>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "UserControls/VideoFrameConverter.h"
 
 class QVideoSink;
 
@@ -14,13 +16,15 @@ namespace lumora {
 
 // The video element: receives the player's frames through its sink and paints them itself, so
 // that overlays, transitions and screenshots see the picture. The picture fills the widget or a
-// box of a given size centred in it, fitted (Uniform) or stretched (Fill) into that area.
+// box of a given size centred in it, fitted (Uniform) or stretched (Fill) into that area. Frames are
+// turned into pictures of that size on a converter thread; the widget paints the latest one.
 class VideoSurface final : public QWidget {
     Q_OBJECT
 public:
     enum class Stretch { Uniform, Fill };
 
     explicit VideoSurface(QWidget* parent = nullptr);
+    ~VideoSurface() override;
 
     QVideoSink* Sink() const { return sink_; }
     void SetStretch(Stretch stretch);
@@ -30,7 +34,8 @@ public:
     std::optional<QSizeF> BoxSize() const { return boxSize_; }
     // Forgets the last frame (a new source starts).
     void ClearFrame();
-    bool HasFrame() const { return frame_.isValid(); }
+    // Whether a picture of the current source is there to paint.
+    bool HasFrame() const { return !picture_.image.isNull(); }
 
     // Frames of every surface of the process: those that arrived, and those a visible surface had
     // replaced by a newer frame before it painted them.
@@ -45,16 +50,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QRectF PictureArea() const;
+    Qt::AspectRatioMode AspectRatioMode() const;
+    void UpdateTarget();
+    void TakeConvertedPicture();
 
     QVideoSink* sink_;
-    QVideoFrame frame_;
+    VideoFrameConverter::Picture picture_;
     bool framePainted_ = true;
     bool firstFramePainted_ = false;
     Stretch stretch_ = Stretch::Uniform;
     std::optional<QSizeF> boxSize_;
+    // Shared with the sink's frame handler, which may still run on a stream thread while the widget goes.
+    std::shared_ptr<VideoFrameConverter> converter_;
 };
 
 }  // namespace lumora

@@ -1,11 +1,12 @@
 #include "player/qt/QtViewBase.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
+
+#include "player/qt/FadeEffect.h"
 
 namespace lumora {
 
@@ -111,12 +112,12 @@ void QtViewBase::ShowOpacity() {
         widget_->setGraphicsEffect(nullptr);
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget_->graphicsEffect());
+    auto* effect = qobject_cast<FadeEffect*>(widget_->graphicsEffect());
     if (effect == nullptr) {
-        effect = new QGraphicsOpacityEffect(widget_);
+        effect = new FadeEffect(widget_);
         widget_->setGraphicsEffect(effect);
     }
-    effect->setOpacity(opacity_);
+    effect->SetOpacity(opacity_);
 }
 
 }  // namespace lumora
