@@ -65,6 +65,8 @@ void OnBoardingPageLogic::OnNavigatedTo() {
                 });
             });
     }
+    settingsViewModel_->SetCurrentPage(weak_from_this());
+    settingsViewModel_->StartWatcher();
 }
 
 void OnBoardingPageLogic::OnNavigatedFrom() {

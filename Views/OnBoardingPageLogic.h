@@ -7,23 +7,25 @@
 #include "foundation/LumEventListner.h"
 #include "platform/Dispatcher.h"
 #include "platform/Task.h"
+#include "player/IPage.h"
 #include "Views/SettingsViewModel.h"
 
 namespace lumora {
 
 // The onboarding page without its widgets: what it shows while the device is not onboarded, and
 // the start of the registration loop. UI thread; create with std::make_shared.
-class OnBoardingPageLogic : public std::enable_shared_from_this<OnBoardingPageLogic> {
+class OnBoardingPageLogic : public IPage, public std::enable_shared_from_this<OnBoardingPageLogic> {
 public:
     OnBoardingPageLogic();
-    ~OnBoardingPageLogic();
+    ~OnBoardingPageLogic() override;
     OnBoardingPageLogic(const OnBoardingPageLogic&) = delete;
     OnBoardingPageLogic& operator=(const OnBoardingPageLogic&) = delete;
 
     SettingsViewModel& ViewModel() { return *settingsViewModel_; }
+    platform::Dispatcher& PageDispatcher() override { return dispatcher_; }
 
-    // The frame shows the page: marks it current and follows the network and the server's refusals
-    // (an inactive device or customer replaces the status line).
+    // The frame shows the page: marks it current, follows the network and the server's refusals
+    // (an inactive device or customer replaces the status line) and watches the removable drives.
     void OnNavigatedTo();
     void OnNavigatedFrom();
 

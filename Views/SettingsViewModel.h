@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "foundation/EventHandlerList.h"
 #include "foundation/NotificationBase.h"
 #include "foundation/RelayCommand.h"
+#include "platform/RemovableDriveWatcher.h"
 #include "platform/Task.h"
+#include "player/IPageViewModel.h"
 #include "Views/SettingModel.h"
 
 namespace lumora {
@@ -20,7 +23,9 @@ namespace lumora {
 // update and cancel commands, the registration status of the onboarding page and the network facts.
 // Every property setter raises a property change with the property's name. UI thread, except the
 // static sound state, which any thread may use. Create with Create().
-class SettingsViewModel final : public NotificationBase, public std::enable_shared_from_this<SettingsViewModel> {
+class SettingsViewModel final : public NotificationBase,
+                                public IPageViewModel,
+                                public std::enable_shared_from_this<SettingsViewModel> {
     struct CreateKey {};
 
 public:
@@ -37,7 +42,7 @@ public:
     // settings list.
     static std::shared_ptr<SettingsViewModel> Create();
     explicit SettingsViewModel(CreateKey);
-    ~SettingsViewModel();
+    ~SettingsViewModel() override;
     SettingsViewModel(const SettingsViewModel&) = delete;
     SettingsViewModel& operator=(const SettingsViewModel&) = delete;
 
@@ -76,11 +81,15 @@ public:
     const std::string& CopyStatusForgroundColor() const { return copyStatusForgroundColor_; }
     void SetCopyStatusForgroundColor(std::string value);
 
-    // Raised on the UI thread when an offline import completed.
-    static EventHandlerList<>& OfflineDataLoaded();
-    // The folder whose subfolders are the mounted removable drives; tests set their own.
-    static void SetRemovableDrivesFolder(std::filesystem::path folder);
-    static std::vector<std::filesystem::path> RemovableDrives();
+    // The page that owns the view model; "CurrentPage" changes with it.
+    std::shared_ptr<IPage> CurrentPage() const { return currentPage_.lock(); }
+    void SetCurrentPage(std::weak_ptr<IPage> page) override;
+    // Shows the Copy control while a removable drive is attached (also one attached before); a
+    // removal closes the password box, and the Copy control goes with the last drive. The events
+    // reach the view model on the dispatcher of CurrentPage.
+    void StartWatcher() override;
+
+    // OfflineDataLoaded (of IPageViewModel) is raised on the UI thread when an import completed.
     // Whether the drive's top level holds a file whose name contains the package name.
     static bool USBFileExist(const std::filesystem::path& drive);
 
@@ -139,6 +148,8 @@ private:
     void ShowCopyStatus(std::string text, const char* colour);
     // One drive's import; true when the whole import must end.
     platform::Task<bool> ImportFromDrive(std::filesystem::path drive);
+    void DriveAdded(const std::string& drive);
+    void DriveRemoved(const std::string& drive);
 
     std::vector<SettingRow> listOfSettings_;
     std::string deviceRegisterStatus_;
@@ -155,6 +166,9 @@ private:
     std::string decryptionPassword_;
     std::string copyStatus_;
     std::string copyStatusForgroundColor_ = "#000000";
+    std::weak_ptr<IPage> currentPage_;
+    std::unique_ptr<platform::RemovableDriveWatcher> deviceWatcher_;
+    std::set<std::string> attachedDrives_;
     std::unique_ptr<SettingCommand> settingEditCommand_;
     std::unique_ptr<SettingCommand> settingUpdateCommand_;
     std::unique_ptr<SettingCommand> settingCancelCommand_;

@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <cstdlib>
-#include <mutex>
 #include <stdexcept>
 
 #include "Views/OfflinePackage.h"
@@ -11,6 +8,8 @@
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/LumUtilityStorage.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/Dispatcher.h"
+#include "platform/RemovableDrives.h"
 #include "player/App.h"
 
 namespace lumora {
@@ -24,42 +23,40 @@ constexpr const char* kBlack = "#000000";
 constexpr const char* kRed = "#FF0000";
 constexpr const char* kGreen = "#008000";
 
-std::mutex drivesMutex;
-std::optional<fs::path> drivesFolder;
-
-// Where the desktop mounts removable drives for the user running the player.
-std::vector<fs::path> DefaultDriveFolders() {
-    const char* user = std::getenv("USER");
-    if (user == nullptr || *user == '\0') return {};
-    return {fs::path("/media") / user, fs::path("/run/media") / user};
-}
-
 }  // namespace
 
-EventHandlerList<>& SettingsViewModel::OfflineDataLoaded() {
-    static EventHandlerList<> event;
-    return event;
+void SettingsViewModel::SetCurrentPage(std::weak_ptr<IPage> page) {
+    currentPage_ = std::move(page);
+    NotifyPropertyChanged("CurrentPage");
 }
 
-void SettingsViewModel::SetRemovableDrivesFolder(fs::path folder) {
-    const std::scoped_lock lock(drivesMutex);
-    drivesFolder = std::move(folder);
+void SettingsViewModel::StartWatcher() {
+    if (deviceWatcher_) return;
+    const std::shared_ptr<IPage> page = CurrentPage();
+    platform::Dispatcher* dispatcher = page ? &page->PageDispatcher() : &platform::Dispatcher::Current();
+    const std::weak_ptr<SettingsViewModel> weak = weak_from_this();
+    const auto onPage = [weak, dispatcher](void (SettingsViewModel::*handler)(const std::string&)) {
+        return [weak, dispatcher, handler](const std::string& drive) {
+            dispatcher->Post([weak, handler, drive] {
+                if (const auto self = weak.lock()) (self.get()->*handler)(drive);
+            });
+        };
+    };
+    deviceWatcher_ = platform::RemovableDriveWatcher::Create();
+    deviceWatcher_->Added = onPage(&SettingsViewModel::DriveAdded);
+    deviceWatcher_->Removed = onPage(&SettingsViewModel::DriveRemoved);
+    deviceWatcher_->Start();
 }
 
-std::vector<fs::path> SettingsViewModel::RemovableDrives() {
-    std::vector<fs::path> roots;
-    {
-        const std::scoped_lock lock(drivesMutex);
-        roots = drivesFolder ? std::vector<fs::path>{*drivesFolder} : DefaultDriveFolders();
-    }
-    std::vector<fs::path> drives;
-    for (const auto& root : roots) {
-        std::error_code failure;
-        for (fs::directory_iterator item(root, failure), end; !failure && item != end; item.increment(failure))
-            if (item->is_directory()) drives.push_back(item->path());
-    }
-    std::ranges::sort(drives);
-    return drives;
+void SettingsViewModel::DriveAdded(const std::string& drive) {
+    attachedDrives_.insert(drive);
+    SetCopyButtonVisibility(true);
+}
+
+void SettingsViewModel::DriveRemoved(const std::string& drive) {
+    attachedDrives_.erase(drive);
+    if (attachedDrives_.empty()) SetCopyButtonVisibility(false);
+    SetUserPasswordVisibility(false);
 }
 
 bool SettingsViewModel::USBFileExist(const fs::path& drive) {
@@ -78,7 +75,7 @@ void SettingsViewModel::ShowCopyStatus(std::string text, const char* colour) {
 void SettingsViewModel::CopyDataCommandClick() {
     try {
         bool found = false;
-        for (const auto& drive : RemovableDrives()) {
+        for (const auto& drive : platform::RemovableDrives::List()) {
             if (!USBFileExist(drive)) continue;
             found = true;
             SetUserPasswordVisibility(true);
@@ -111,7 +108,7 @@ platform::Task<void> SettingsViewModel::StartCopyCommandClick() {
     SetUserPasswordVisibility(false);
     ShowCopyStatus(C::USB_PROCESSING, kBlack);
     bool found = false;
-    for (const auto& drive : RemovableDrives()) {
+    for (const auto& drive : platform::RemovableDrives::List()) {
         if (!USBFileExist(drive)) continue;
         found = true;
         if (co_await ImportFromDrive(drive)) co_return;

@@ -18,6 +18,7 @@
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/SingleInstanceChannel.h"
 #include "platform/qt/SignalQuitter.h"
+#include "platform/qt/UDisksDriveWatcher.h"
 #include "platform/qt/UnifiedPushChannelManager.h"
 #include "platform/qt/WebEngineProcess.h"
 #include "player/App.h"
@@ -32,6 +33,7 @@
 #include "UserControls/LayoutBackgroundAudio.h"
 #include "UserControls/RendererRegistration.h"
 #include "Views/OnBoardingPage.h"
+#include "Views/SettingsViewModel.h"
 
 int main(int argc, char** argv) {
     lumora::platform::PrepareWebEngineProcess();
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
                                   std::make_shared<lumora::LayoutBackgroundAudio>(), nullptr});
 
     lumora::QtAppWindow::InstallOnboardingPage([] { return new lumora::OnBoardingPage; });
+    lumora::IPageViewModel::InstallFactory([] { return lumora::SettingsViewModel::Create(); });
+    lumora::platform::UDisksDriveWatcher::InstallWhereAvailable();
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });

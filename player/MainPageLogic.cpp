@@ -84,9 +84,12 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
             if (const auto schedule = machine.lock()) schedule->CleanCurrentSchedule();
         },
         [machine] { return ResumePlaybackAtPanelOn(machine.lock()); });
+    settingsViewModel_ = IPageViewModel::Create();
+    offlineDataSubscription_ = IPageViewModel::OfflineDataLoaded().Add([this] { SettingsViewModel_OfflineDataLoaded(); });
 }
 
 MainPageLogic::~MainPageLogic() {
+    IPageViewModel::OfflineDataLoaded().Remove(offlineDataSubscription_);
     OnNavigatedFrom();
     for (const auto& timer : {timerRabbitRecheck_, timerPushRegistration_}) {
         if (timer) timer->Stop();
@@ -112,6 +115,10 @@ void MainPageLogic::OnNavigatedTo() {
     subscriptions_.push_back(LumEventListner::LocalServerIPChanged().Add([weak] {
         if (const auto self = weak.lock()) self->LumEventListner_LocalServerIPChanged();
     }));
+    if (settingsViewModel_) {
+        settingsViewModel_->SetCurrentPage(weak);
+        settingsViewModel_->StartWatcher();
+    }
 }
 
 void MainPageLogic::OnNavigatedFrom() {
@@ -318,6 +325,16 @@ void MainPageLogic::App_EnteredBackground() {
 void MainPageLogic::App_LeavingBackground() { StartRabbitMQCommunication(); }
 
 void MainPageLogic::LumEventListner_LocalServerIPChanged() { StartRabbitMQCommunication(); }
+
+void MainPageLogic::SettingsViewModel_OfflineDataLoaded() {
+    PostToPage([](MainPageLogic& page) { return page.PlayStoredSchedule(); });
+}
+
+platform::Task<void> MainPageLogic::PlayStoredSchedule() {
+    const auto self = shared_from_this();
+    scheduleMachine_->CleanCurrentSchedule();
+    co_await scheduleMachine_->SetLayoutScheduleTimer();
+}
 
 void MainPageLogic::PostToPage(std::function<platform::Task<void>(MainPageLogic&)> work) {
     dispatcher_.Post([weak = weak_from_this(), work = std::move(work)] {

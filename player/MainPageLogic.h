@@ -17,6 +17,8 @@
 #include "player/IContainerView.h"
 #include "player/ILayoutScheduleHost.h"
 #include "player/IMainPageHost.h"
+#include "player/IPage.h"
+#include "player/IPageViewModel.h"
 #include "player/LayoutScheduleMachine.h"
 #include "player/ReportingTimers.h"
 #include "player/SyncOrchestrator.h"
@@ -26,15 +28,18 @@ namespace lumora {
 // The player's single page without its widgets: the start-up sequence, the active and inactive
 // modes, the reset back to onboarding and the reactions to the event hub. The root grid's first child
 // is the page's own view; layouts follow it. UI thread; create with std::make_shared.
-class MainPageLogic : public std::enable_shared_from_this<MainPageLogic> {
+class MainPageLogic : public IPage, public std::enable_shared_from_this<MainPageLogic> {
 public:
     MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::shared_ptr<IMainPageHost> host,
                   std::shared_ptr<ILayoutScheduleHost> scheduleHost);
-    ~MainPageLogic();
+    ~MainPageLogic() override;
     MainPageLogic(const MainPageLogic&) = delete;
     MainPageLogic& operator=(const MainPageLogic&) = delete;
 
-    // The frame shows the page: keeps the display on and subscribes to the event hub.
+    platform::Dispatcher& PageDispatcher() override { return dispatcher_; }
+
+    // The frame shows the page: keeps the display on, subscribes to the event hub and has its view
+    // model watch the removable drives.
     void OnNavigatedTo();
     // The frame leaves the page: lets the display sleep and unsubscribes.
     void OnNavigatedFrom();
@@ -103,6 +108,8 @@ public:
     void LumEventListner_AuthenticationStatusChanged(const UnauthorizedEventArgs& e);
     void LumEventListner_OnboardingCustomerChanged();
     void LumEventListner_LocalServerIPChanged();
+    // An offline import completed: the imported schedule plays, without a sync.
+    void SettingsViewModel_OfflineDataLoaded();
 
     bool isRemovedDevice() const { return isRemovedDevice_; }
     bool isScreenVisibile() const { return isScreenVisibile_; }
@@ -110,6 +117,8 @@ public:
     SyncOrchestrator& Sync() { return *sync_; }
     // The reporting timers and the server's status windows, also for the command dispatch.
     ReportingTimers& Reporting() { return *reporting_; }
+    // The page's own settings view model; none when no factory is installed.
+    const std::shared_ptr<IPageViewModel>& settingsViewModel() const { return settingsViewModel_; }
 
 private:
     platform::Task<void> HandleAuthenticationCode(std::int32_t code);
@@ -119,6 +128,7 @@ private:
                                                       std::optional<platform::LocalTime> tickDateTime,
                                                       bool updateConfigLater);
     platform::Task<void> SetUpPushChannel();
+    platform::Task<void> PlayStoredSchedule();
     void SubscribeToCommandChannels();
     void UnsubscribeFromCommandChannels();
     // Runs the work on the UI thread while the page lives.
@@ -130,6 +140,8 @@ private:
     std::shared_ptr<LayoutScheduleMachine> scheduleMachine_;
     std::shared_ptr<ReportingTimers> reporting_;
     std::shared_ptr<SyncOrchestrator> sync_;
+    std::shared_ptr<IPageViewModel> settingsViewModel_;
+    EventHandlerList<>::Token offlineDataSubscription_;
     std::vector<EventSubscription> subscriptions_;
     std::optional<EventHandlerList<>::Token> networkSubscription_;
     std::optional<EventHandlerList<const std::string&>::Token> consumerSubscription_;

@@ -14,6 +14,7 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/RemovableDrives.h"
 #include "support/TempFolder.h"
 #include "views/ViewsFixture.h"
 
@@ -78,7 +79,7 @@ protected:
                         {"ENCRYPTION_SALT", "fedcba9876543210"},
                         {"DUMMY_AUTH_TOKEN", "123456abcdef"}});
         StoreCustomer(7);
-        SettingsViewModel::SetRemovableDrivesFolder(drives.Path());
+        platform::RemovableDrives::SetFolder(drives.Path());
         fs::create_directories(Drive());
         loaded = SettingsViewModel::OfflineDataLoaded().Add([this] { ++loadedCount; });
     }
