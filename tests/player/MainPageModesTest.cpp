@@ -223,5 +223,21 @@ TEST_F(MainPageModesTest, StartUpArmsTheScheduleOnlyForTheNewestLoadOfAnActiveDe
     }
 }
 
+TEST_F(MainPageModesTest, AnOfflineImportPlaysTheStoredScheduleWithoutASync) {
+    StoreOnboardedDevice();
+    auto gone = std::make_shared<MainPageLogic>(root, host, std::make_shared<ILayoutScheduleHost>());
+    gone.reset();
+    ASSERT_EQ(page->ScheduleMachine().layoutScheduleTimer(), nullptr);
+
+    IPageViewModel::OfflineDataLoaded().Invoke();
+    EXPECT_EQ(page->ScheduleMachine().layoutScheduleTimer(), nullptr);
+    Settle();
+
+    EXPECT_NE(page->ScheduleMachine().layoutScheduleTimer(), nullptr);
+    EXPECT_EQ(page->settingsViewModel(), nullptr);
+    page->ScheduleMachine().CleanCurrentSchedule();
+    Settle();
+}
+
 }  // namespace
 }  // namespace lumora::testing
