@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kReadSize = 4 * EncryptionDecryptionHelper::BLOCK_SIZE;
-// Plain chunks waiting for the worker at most; Add waits for room beyond them.
+// Plain chunks waiting for each thread at most; Add waits for room beyond them.
 constexpr int kMostQueued = 8;
 // The disk takes the encryption while it is written, in steps of this size.
 constexpr std::uint64_t kWriteBackStep = 8 * EncryptionDecryptionHelper::BLOCK_SIZE;
@@ -73,33 +73,51 @@ void EncryptingCopy::Add(std::string_view plainBytes) {
     if (!plainSize_) throw std::logic_error("EncryptingCopy::Add before Begin");
     {
         std::unique_lock lock(mutex_);
-        drained_.wait(lock, [this] { return queued_ < kMostQueued; });
+        drained_.wait(lock, [this] { return digesting_.queued < kMostQueued && sealing_.queued < kMostQueued; });
         if (failure_) std::rethrow_exception(failure_);
-        ++queued_;
+        ++digesting_.queued;
+        ++sealing_.queued;
     }
     *plainSize_ += plainBytes.size();
-    worker_.Submit([this, bytes = std::string(plainBytes)] {
+    const auto bytes = std::make_shared<const std::string>(plainBytes);
+    RunOn(digesting_, [this, bytes] { Digest(*bytes); });
+    RunOn(sealing_, [this, bytes] { Seal(*bytes); });
+}
+
+// The job runs unless an earlier one of either thread failed; its failure stops the others.
+void EncryptingCopy::RunOn(Stage& stage, std::function<void()> job) {
+    stage.worker.Submit([this, &stage, job = std::move(job)] {
+        bool failed = false;
+        {
+            const std::lock_guard lock(mutex_);
+            failed = failure_ != nullptr;
+        }
         std::exception_ptr failure;
-        try {
-            if (!failure_) Seal(bytes);
-        } catch (...) {
-            failure = std::current_exception();
+        if (!failed) {
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         const std::lock_guard lock(mutex_);
-        if (failure) failure_ = failure;
-        --queued_;
+        if (failure && !failure_) failure_ = failure;
+        --stage.queued;
         drained_.notify_all();
     });
 }
 
 void EncryptingCopy::Drain() {
     std::unique_lock lock(mutex_);
-    drained_.wait(lock, [this] { return queued_ == 0; });
+    drained_.wait(lock, [this] { return digesting_.queued == 0 && sealing_.queued == 0; });
+}
+
+void EncryptingCopy::Digest(std::string_view plainBytes) {
+    if (EVP_DigestUpdate(digest_.get(), plainBytes.data(), plainBytes.size()) != 1)
+        throw std::runtime_error("MD5 update failed");
 }
 
 void EncryptingCopy::Seal(std::string_view plainBytes) {
-    if (EVP_DigestUpdate(digest_.get(), plainBytes.data(), plainBytes.size()) != 1)
-        throw std::runtime_error("MD5 update failed");
     if (!large_) {
         cipherText_.clear();
         transform_.Update(plainBytes, cipherText_);

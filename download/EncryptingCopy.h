@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,9 +22,10 @@ namespace lumora {
 // The stored form of one download, written while its plain bytes are stored: their MD5 digest and
 // their encryption under the content key into "<fileId>_en", whole with PKCS#7 or, when large, in
 // 1 MiB blocks exactly as EncryptionDecryptionHelper writes them. The encryption is flushed by Finish
-// and placed by the caller; one that was not placed is deleted with the copy. The digest and the
-// encryption run on the copy's own thread, beside the transfer that adds the bytes; a failure there
-// is thrown by the next Add or Finish. Blocking; called from one thread at a time.
+// and placed by the caller; one that was not placed is deleted with the copy. The digest runs on one
+// thread of the copy's own and the encryption with its write on another, beside the transfer that
+// adds the bytes and each a few chunks behind it at most; a failure there is thrown by the next Add
+// or Finish. Blocking; called from one thread at a time.
 class EncryptingCopy {
 public:
     EncryptingCopy(const std::filesystem::path& folder, const std::string& fileId, bool large);
@@ -49,7 +51,15 @@ private:
         void operator()(evp_md_ctx_st* context) const;
     };
 
+    // A thread of the copy, with the number of its jobs not done yet.
+    struct Stage {
+        int queued = 0;
+        platform::ThreadPool worker{1};
+    };
+
+    void RunOn(Stage& stage, std::function<void()> job);
     void Drain();
+    void Digest(std::string_view plainBytes);
     void Seal(std::string_view plainBytes);
     void EncryptBlock();
     void Write(std::string_view cipherText);
@@ -67,10 +77,10 @@ private:
     std::uint64_t unflushed_ = 0;
     std::mutex mutex_;
     std::condition_variable drained_;
-    int queued_ = 0;
     std::exception_ptr failure_;
-    // Last, so that it stops before what its jobs use goes.
-    platform::ThreadPool worker_{1};
+    // Last, so that they stop before what their jobs use goes.
+    Stage digesting_;
+    Stage sealing_;
 };
 
 }  // namespace lumora
