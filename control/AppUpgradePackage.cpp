@@ -1,10 +1,7 @@
 #include "control/AppUpgradePackage.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "download/DownloadBookkeeping.h"
-#include "download/MediaTransfer.h"
+#include "download/ResumableDownload.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
@@ -19,35 +16,10 @@ namespace lumora::APIHelper {
 
 namespace {
 
-namespace fs = std::filesystem;
 using C = LumConstants;
 
 void SetApiFailed(bool failed) {
     SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_API_FAILED, std::string(failed ? "true" : "false"));
-}
-
-// Downloads the package into the local folder under its name, resuming what an earlier attempt left
-// in "<name>.part"; true when the whole file is there.
-bool DownloadPackage(const std::string& url, const std::string& name) {
-    const fs::path target = LumUtility::LocalFolder() / name;
-    const fs::path partial = LumUtility::LocalFolder() / (name + ".part");
-    std::error_code error;
-    const auto stored = fs::exists(partial, error) ? fs::file_size(partial, error) : 0;
-    MediaTransferRequest request;
-    request.url = url;
-    request.target = partial;
-    request.offset = error ? 0 : stored;
-    const MediaTransferResult result = TransferMedia(request);
-    if (result.end == TransferEnd::RangeRefused) {
-        fs::remove(partial, error);
-        request.offset = 0;
-        if (TransferMedia(request).end != TransferEnd::Complete) return false;
-    } else if (result.end != TransferEnd::Complete) {
-        LogHelper::LogMessage("APIHelper.GetLatestAppPackage: the package download stopped: " + result.failureMessage);
-        return false;
-    }
-    fs::rename(partial, target);
-    return true;
 }
 
 }  // namespace
@@ -72,7 +44,7 @@ std::optional<std::string> GetLatestAppPackage() {
         if (LumUtility::IsPackageDownloading(name)) return name;
         SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME, name);
         marked = true;
-        if (DownloadPackage(*package.downloadLink, name)) {
+        if (DownloadResumable(*package.downloadLink, LumUtility::LocalFolder() / name, "APIHelper.GetLatestAppPackage")) {
             const auto digest = LumUtility::GetMD5HashString(LumUtility::LocalFolder() / name, name);
             if (digest && AsciiLowerCase(*digest) == AsciiLowerCase(package.md5Hash.value_or(""))) {
                 SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE, std::string("true"));

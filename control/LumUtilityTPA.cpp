@@ -1,5 +1,7 @@
 #include "control/LumUtilityTPA.h"
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "foundation/LogHelper.h"
@@ -63,12 +65,34 @@ bool GetUnZippedTPAPackage(const fs::path& tpaPackagesFolder, const std::string&
         if (!IsSafeName(tpaId)) throw std::invalid_argument("third-party-app id \"" + tpaId + "\" is not a folder name");
         const fs::path archive = tpaPackagesFolder / FormatText(C::TPA_ZIP_FILE_NAME, {tpaId});
         if (!fs::is_regular_file(archive)) throw std::runtime_error("package " + archive.string() + " is missing");
-        ExtractArchiveInto(archive, tpaPackagesFolder / tpaId);
+        const fs::path staging = tpaPackagesFolder / (tpaId + ".unpacking");
+        ExtractArchiveInto(archive, staging);
+        fs::remove_all(tpaPackagesFolder / tpaId);
+        fs::rename(staging, tpaPackagesFolder / tpaId);
         return true;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "APIHelper.GetUnZippedTPAFile");
         return false;
     }
+}
+
+std::optional<fs::path> TPAContentFolder(const std::string& directory) {
+    fs::path folder = LocalFolder() / C::TPA_CONTENT_FOLDER_NAME;
+    bool namesFolder = false;
+    std::size_t start = 0;
+    while (start <= directory.size()) {
+        const std::size_t end = std::min(directory.find_first_of("/\\", start), directory.size());
+        const std::string name = directory.substr(start, end - start);
+        const bool drive = start == 0 && name.size() == 2 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+                           name[1] == ':';
+        start = end + 1;
+        if (name.empty() || name == "." || drive) continue;
+        if (!IsSafeName(name)) return std::nullopt;
+        folder /= name;
+        namesFolder = true;
+    }
+    if (!namesFolder) return std::nullopt;
+    return folder;
 }
 
 bool LaunchURL(const std::string& strLaunchURL) {

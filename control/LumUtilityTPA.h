@@ -23,8 +23,13 @@ void SaveTPAVersions(const std::vector<TPAVersion>& data);
 std::optional<std::vector<TPAVersion>> ReadTPAVersions();
 
 // Unpacks "<tpaId>.zip" of the folder into a fresh sub-folder named tpaId; every entry stays inside
-// it. False (logged) on failure, and no partial sub-folder is left.
+// it. False (logged) on failure; the sub-folder then stays as it was.
 bool GetUnZippedTPAPackage(const std::filesystem::path& tpaPackagesFolder, const std::string& tpaId);
+
+// Where the content of an app whose directory is that server text goes: its folder names, below
+// "TPAContent" of the local folder (a drive and separators of either kind dropped). None when the
+// text names no folder or a name would climb out ("..").
+std::optional<std::filesystem::path> TPAContentFolder(const std::string& directory);
 
 // Opens the address with its desktop handler when one is registered; false otherwise (nothing logged).
 bool LaunchURL(const std::string& strLaunchURL);

@@ -366,6 +366,7 @@ struct LumConstants {
     static constexpr const char* JSON_FILE_NAME_FOR_TPA_VERSION_LIST = "TPAVersionList.txt";
     static constexpr const char* TPA_PACKAGES_FOLDER_NAME = "TPAPackagesZip";
     static constexpr const char* TPA_ZIP_FILE_NAME = "{0}.zip";
+    static constexpr const char* TPA_CONTENT_FOLDER_NAME = "TPAContent";
     static constexpr const char* DEVICE_ERROR_FOLDER_NAME = "ReportDeviceErrorData";
     static constexpr const char* DEVICE_ERROR_FILE_NAME = "ReportDeviceErrorFile.txt";
     static constexpr const char* PANEL_STATUS_FOLDER_NAME = "ReportPanelStatusData";

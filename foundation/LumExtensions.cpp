@@ -132,6 +132,14 @@ LocalTime ToLumDateTime(std::string_view strDateTime) {
     return LocalTime{local_days{date}.time_since_epoch() + clock};
 }
 
+std::optional<LocalTime> TryToLumDateTime(std::string_view strDateTime) {
+    try {
+        return ToLumDateTime(strDateTime);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
 std::string ToLumTimeString(LocalTime dt) { return FormatClock(dt); }
 
 LocalTime ToDateTimeFromLumTime(std::string_view strTime) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ std::string ToLumDateTimeString(LocalTime dt);
 // Exact parse of "yyyy-MM-dd HH:mm:ss" (every field at full width, no white space, a real calendar
 // date). Throws std::invalid_argument on any other text.
 LocalTime ToLumDateTime(std::string_view strDateTime);
+// The same parse; none for any other text.
+std::optional<LocalTime> TryToLumDateTime(std::string_view strDateTime);
 
 // The clock time of dt as "HH:mm:ss".
 std::string ToLumTimeString(LocalTime dt);

@@ -81,6 +81,11 @@ public:
     static platform::Task<void> DeleteTaskSchedule();
     // Does nothing and completes at once.
     static platform::Task<void> SetNextWakeTime();
+    // Asks the server for the app package again when the last request failed and the server answers.
+    static platform::Task<void> DownloadPackageRetry();
+    // On the pool, at most once a server day ("TPALastRequestDate"): has every registered third-party
+    // app report its version. Returns at once.
+    static void CollectTPAVersions();
 
     // The background sync: the schedule, then its media from the local server or the download batch.
     static platform::Task<void> PerformSync(bool isFullSync);

@@ -27,12 +27,8 @@ constexpr auto ACTIVE_CHECK_INTERVAL = std::chrono::minutes{110};
 
 // The time of the last reactivation check; none when it is missing or not "yyyy-MM-dd HH:mm:ss".
 std::optional<platform::LocalTime> LastActiveCheckDate() {
-    try {
-        return LumExtensions::ToLumDateTime(
-            platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_LAST_ACTIVE_CHECK_DATE)));
-    } catch (const std::invalid_argument&) {
-        return std::nullopt;
-    }
+    return LumExtensions::TryToLumDateTime(
+        platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_LAST_ACTIVE_CHECK_DATE)));
 }
 
 }  // namespace

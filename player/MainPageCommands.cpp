@@ -3,6 +3,7 @@
 
 #include "control/PanelHelper.h"
 #include "control/RemoteCommandHandler.h"
+#include "control/TPAPackages.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/DeviceSound.h"
@@ -128,7 +129,7 @@ platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std:
             case P::PUSH_ID_CLIENT_LOCAL_SERVER_HAS_DOWNLOADED_FILES: co_await sync_->HandleContentDownloadFromLocalServer(); break;
             case P::PUSH_ID_CLIENT_REDOWNLOAD_CONTENT_ID: co_await sync_->GetUpdatedContent(contentId.value_or(0)); break;
             case P::PUSH_ID_CLIENT_UPLOAD_LOGS_NOW: ReportingHelper::ProcessReportings(true); break;
-            case P::PUSH_ID_CLIENT_TPA_UPDATE: outcome = Unavailable("GetAndSaveTPAPackage"); break;
+            case P::PUSH_ID_CLIENT_TPA_UPDATE: APIHelper::GetAndSaveTPAPackage(); break;
         }
         if (outcome) ReportingHelper::ReportPanelStatusForSuccessfulPush(static_cast<std::int32_t>(command), panelId);
     } catch (const std::exception& ex) {

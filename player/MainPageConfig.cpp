@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "control/TPAPackages.h"
 #include "foundation/BackgroundWork.h"
 #include "foundation/Enumerations.h"
 #include "foundation/LogHelper.h"
@@ -44,7 +45,7 @@ platform::Task<bool> MainPageLogic::UpdateConfig(bool isPush, bool isNewOnboardi
             const ConfigurationSnapshot& after = change.after;
             if (after.touchUrl && !LumUtility::IsBlankText(*after.touchUrl) && after.touchUrl != before.touchUrl) {
                 if (IsURLTPA(after.touchUrl)) {
-                    LogUnavailableStep(UPDATE_CONFIG, "GetAndSaveTPAPackage");
+                    APIHelper::GetAndSaveTPAPackage();
                 } else {
                     platform::Task<void> copyHtml = SyncOrchestrator::CopyHtmlContentToLocalFolder();
                 }

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "control/AppUpgradePackage.h"
+#include "control/TPAPackages.h"
 #include "foundation/BackgroundWork.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/Enumerations.h"
@@ -24,7 +25,6 @@
 #include "player/App.h"
 #include "player/ConfigurationUpdate.h"
 #include "player/LayoutHelper.h"
-#include "player/UnavailableStep.h"
 #include "records/LumUtilityReporting.h"
 #include "records/OldReportBacklogs.h"
 #include "server/ServerTimeOffset.h"
@@ -175,7 +175,7 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);
         co_await reporting_->InitializeReportingTimers();
         BackgroundWork::Start([] { APIHelper::GetLatestAppPackage(); }, "MainPage.GetLatestAppPackage");
-        LogUnavailableStep(caller, "GetAndSaveTPAPackage");
+        APIHelper::GetAndSaveTPAPackage();
         platform::Task<void> copyHtml = SyncOrchestrator::CopyHtmlContentToLocalFolder();
         LumUtility::ClearOnboardLoadStatus();
     } catch (const std::exception& ex) {

@@ -118,5 +118,33 @@ TEST_F(LumUtilityTPATest, APackageIsUnpackedIntoAFreshFolderAndAHostileOneLeaves
     EXPECT_EQ(sink->DeviceErrors().size(), 4u);
 }
 
+TEST_F(LumUtilityTPATest, AnAppsContentFolderStaysBelowTheContentRoot) {
+    const fs::path root = LumUtility::LocalFolder() / C::TPA_CONTENT_FOLDER_NAME;
+    const std::pair<std::string, std::optional<fs::path>> cases[] = {
+        {"C:\\Signage\\Menu", root / "Signage" / "Menu"},
+        {"/srv/menu/", root / "srv" / "menu"},
+        {"Menu\\.\\Builds", root / "Menu" / "Builds"},
+        {"d:/x:/y", root / "x:" / "y"},
+        {"C:\\..\\Windows", std::nullopt},
+        {"Menu/../../etc", std::nullopt},
+        {"C:\\", std::nullopt},
+        {"", std::nullopt},
+        {std::string("Menu\0x", 6), std::nullopt},
+    };
+    for (const auto& [directory, expected] : cases) EXPECT_EQ(LumUtility::TPAContentFolder(directory), expected) << directory;
+}
+
+TEST_F(LumUtilityTPATest, AFailedUnpackingKeepsTheEarlierUnpackedPackage) {
+    const fs::path folder = LumUtility::LocalFolder() / C::TPA_PACKAGES_FOLDER_NAME;
+    fs::create_directories(folder);
+    testing::WriteZip(folder / "7.zip", {{"index.html", "v1"}});
+    ASSERT_TRUE(LumUtility::GetUnZippedTPAPackage(folder, "7"));
+    testing::WriteZip(folder / "7.zip", {{"index.html", "v2"}, {"/etc/evil", "evil"}});
+    EXPECT_FALSE(LumUtility::GetUnZippedTPAPackage(folder, "7"));
+    std::ifstream kept(folder / "7" / "index.html");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "v1");
+    EXPECT_FALSE(fs::exists(folder / "7.unpacking"));
+}
+
 }  // namespace
 }  // namespace lumora

@@ -138,6 +138,7 @@ TEST_F(RemoteCommandsTest, EachCommandKindOverAmqpIsCarriedOutOnceAndAcknowledge
          [this] { return platform::ToText(SettingsHelper::GetLocalStorageValue(C::APP_CLIENT_PUSH_FOR_PANEL_ACTION)) == "8"; }},
         {"no such command", 3, "DONE", [] { return true; }},
         {"log upload", 32, "DONE", [] { return true; }},
+        {"third-party apps", 33, "DONE", requested("/app-upgrade/tpa")},
         {"status window", 25, "DONE", [this] { return page->Reporting().IsStopSendDeviceAndPanelStatusRunning(); }},
         {"status window closed", 26, "DONE", [this] { return !page->Reporting().IsStopSendDeviceAndPanelStatusRunning(); }},
         {"disable", 5, "DONE", [] { return !LumUtility::IsDeviceActive(); }},
