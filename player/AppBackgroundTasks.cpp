@@ -6,6 +6,7 @@
 
 #include "control/AppUpgradePackage.h"
 #include "control/RemoteCommandHandler.h"
+#include "control/TPAPackages.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/EnumConversions.h"
 #include "foundation/Enumerations.h"
@@ -81,9 +82,7 @@ platform::Task<bool> RunBackgroundCommand(const LumCommandNotification& notifica
         case P::PUSH_ID_CLIENT_LOCAL_SERVER_HAS_DOWNLOADED_FILES:
             co_await DownloadingHelper::DownloadContents(LumUtility::IsFullSyncNeeded());
             break;
-        case P::PUSH_ID_CLIENT_TPA_UPDATE:
-            LogUnavailableStep(ON_BACKGROUND_ACTIVATED, "GetAndSaveTPAPackage");
-            co_return false;
+        case P::PUSH_ID_CLIENT_TPA_UPDATE: APIHelper::GetAndSaveTPAPackage(); break;
         default: co_return false;
     }
     co_return true;
@@ -110,18 +109,18 @@ platform::Task<void> RunTriggerTask() {
         co_await App::CheckForActive();
         co_return;
     }
-    LogUnavailableStep(ON_BACKGROUND_ACTIVATED, "DownloadPackageRetry");
+    co_await App::DownloadPackageRetry();
     co_await App::CheckAppUpgrade(false);
     if (LumUtility::IsFullSyncNeeded()) {
         co_await App::PerformSync(true);
         auto getLatestPackage = [] { APIHelper::GetLatestAppPackage(); };
         co_await platform::RunOnPool(getLatestPackage);
-        LogUnavailableStep(ON_BACKGROUND_ACTIVATED, "GetAndSaveTPAPackage");
+        APIHelper::GetAndSaveTPAPackage();
         co_await App::CheckAppUpgrade(true);
     }
     LumUtility::FreeDiscSpace();
     co_await App::SetNextWakeTime();
-    LogUnavailableStep(ON_BACKGROUND_ACTIVATED, "CollectTPAVersions");
+    App::CollectTPAVersions();
 }
 
 }  // namespace

@@ -93,14 +93,21 @@ TEST_F(BackgroundTasksTest, EveryFifteenMinutesTheTriggerRunsTheUpgradeCheckTheD
     EXPECT_FALSE(server.RequestsTo("/app-upgrade/download2").empty());
     EXPECT_TRUE(logs->Contains("CheckAppUpgrade => Available: False, ignoreUpgradeTime: True"));
     EXPECT_FALSE(Stored(C::SETTING_LAST_ARCHIVE_OR_DELETE_OLD_FILE_TIME).empty());
+    // The third-party-app packages with the sync, and the apps' versions once a day.
+    EXPECT_FALSE(server.RequestsTo("/app-upgrade/tpa").empty());
+    EXPECT_FALSE(Stored(C::SETTING_TPA_LAST_REQUEST_DATE).empty());
 
-    // The next run: the sync is no longer due, the housekeeping runs again.
+    // The next run: the sync is no longer due, the housekeeping runs again, and a failed package
+    // request is repeated.
     SettingsHelper::RemoveLocalStorageKey(C::SETTING_LAST_ARCHIVE_OR_DELETE_OLD_FILE_TIME);
+    SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_API_FAILED, std::string("true"));
+    const std::size_t packageRequests = server.RequestsTo("/app-upgrade/download2").size();
     dispatcher.AdvanceBy(15min);
     ASSERT_TRUE(ActivationsEnded());
     EXPECT_EQ(logs->Count("CheckAppUpgrade => Available: False, ignoreUpgradeTime: False"), 2u);
     EXPECT_EQ(server.RequestsTo("/schedule/101").size(), 1u);
     EXPECT_FALSE(Stored(C::SETTING_LAST_ARCHIVE_OR_DELETE_OLD_FILE_TIME).empty());
+    EXPECT_EQ(server.RequestsTo("/app-upgrade/download2").size(), packageRequests + 1);
 }
 
 TEST_F(BackgroundTasksTest, TheTriggerOfAnInactiveDeviceOnlyAsksWhetherItIsActiveAgain) {
@@ -146,6 +153,14 @@ TEST_F(BackgroundTasksTest, APushCommandIsCarriedOutOnceAndAcknowledgedWhichever
     ASSERT_TRUE(ActivationsEnded());
     EXPECT_EQ(Acknowledgements(402), (std::vector<std::string>{"10:RECEIVED", "10:DONE"}));
     EXPECT_EQ(server.RequestsTo("/deviceConfig").size(), 1u);
+}
+
+TEST_F(BackgroundTasksTest, AThirdPartyAppUpdatePushStartsThePackagePass) {
+    Push(501, 33);
+    ASSERT_TRUE(ActivationsEnded());
+    EXPECT_EQ(Acknowledgements(501), (std::vector<std::string>{"33:RECEIVED", "33:DONE"}));
+    EXPECT_EQ(server.RequestsTo("/tpapp").size(), 1u);
+    EXPECT_EQ(server.RequestsTo("/app-upgrade/tpa").size(), 1u);
 }
 
 TEST_F(BackgroundTasksTest, APushIsLeftAloneWhenItIsForAnotherDeviceTheWindowIsVisibleOrTheForegroundServesIt) {
