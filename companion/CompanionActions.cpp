@@ -4,6 +4,7 @@
 
 #include "companion/AppInstaller.h"
 #include "companion/OfficeConversion.h"
+#include "companion/ShellActions.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityDocuments.h"
 #include "foundation/LumUtilityFiles.h"
@@ -96,6 +97,7 @@ CompanionActions::CompanionActions() {
         platform::WriteDiagnostic("companion: version " + version + " installed; it starts at the next start");
         return ActionResult::Done;
     };
+    AddShellActions(actions_);
 }
 
 ActionResult CompanionActions::Run(const std::string& groupId) const {
