@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAudioOutput>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "foundation/LumExtensions.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/Clock.h"
 #include "qt/QtViewFixture.h"
 #include "support/RequiredService.h"
 
@@ -93,26 +95,32 @@ TEST_F(VideoControlTest, AStoredVideoOpensWhereItWouldBeHadItPlayedSinceTheItemS
     const std::string clip = RedClip();
     REQUIRE_CLIP(clip);
     StoreContent(std::to_string(kContentId), clip);
+    // The wall clock stands still, so that where the video opens does not depend on how long opening takes.
+    platform::ManualClock clock;
+    clock.SetUtcNow(std::chrono::system_clock::now());
+    const platform::ScopedCurrentClock stillClock(clock);
     struct Case {
         std::chrono::milliseconds sinceStart;
         std::int32_t duration;
-        qint64 lowest;
-        qint64 highest;
+        qint64 opensAt;
     };
     // 3.2 s into a 2 s item is 1.2 s into the clip; 7.5 s into a 30 s item is 2.5 s into the second
     // pass of the 5 s clip; an item not yet started, or without a duration, opens at 0.
-    for (const Case& test : {Case{3200ms, 2, 1100, 2200}, Case{7500ms, 30, 2400, 3500}, Case{-5000ms, 2, 0, 900},
-                             Case{3200ms, 0, 0, 900}}) {
+    for (const Case& test : {Case{3200ms, 2, 1200}, Case{7500ms, 30, 2500}, Case{-5000ms, 2, 0}, Case{3200ms, 0, 0}}) {
         SCOPED_TRACE(test.sinceStart.count());
         MediaContent item = VideoItem();
         item.ContentDuration = test.duration;
         RendererParameters parameters = ParametersFor(item);
         parameters.StartDateTime = LumExtensions::ServerNow() - test.sinceStart;
+        const auto shown = std::chrono::steady_clock::now();
         const auto video = ShowVideo(parameters);
         ASSERT_TRUE(ShowsFrame(*video));
         RunEventsFor(200ms);
-        EXPECT_GE(video->Player()->position(), test.lowest);
-        EXPECT_LE(video->Player()->position(), test.highest);
+        const qint64 position = video->Player()->position();
+        // It has played at most as long as it has been shown.
+        const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
+        EXPECT_GE(position, test.opensAt - 100);
+        EXPECT_LE(position, test.opensAt + played.count() + 100);
         root->ClearChildren();
     }
 }
