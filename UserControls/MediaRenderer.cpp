@@ -19,7 +19,7 @@ std::string MediaRenderer::UnavailablePictureUrl(bool isDownloading) const {
 platform::Task<bool> MediaRenderer::CheckDownloadingAsync(std::exception_ptr& failure) {
     const auto self = shared_from_this();
     const bool downloading = co_await DownloadingHelper::IsContentDownloading(ItemKey());
-    if (IsReleased()) co_return downloading;
+    if (IsReleased()) co_return true;
     isDownloading_ = downloading;
     if (downloading) {
         SetUnavailableImage(true);

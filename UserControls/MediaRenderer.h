@@ -38,7 +38,8 @@ protected:
     std::string UnavailablePictureUrl(bool isDownloading) const;
 
     // Step 1 of a load pass: true, with the download-progress picture shown and the failure taken,
-    // while the item's file is still downloading.
+    // while the item's file is still downloading; true as well when the renderer left its region
+    // during the check, so that the pass touches none of its views.
     platform::Task<bool> CheckDownloadingAsync(std::exception_ptr& failure);
     void SetIsUnavailable(bool unavailable) { isUnavailable_ = unavailable; }
 

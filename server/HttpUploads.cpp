@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/LogHelper.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityStorage.h"
 #include "server/FolderArchive.h"
@@ -73,7 +74,8 @@ bool PostArchiveOf(const std::string& requestString, const std::string& folderNa
         }
         const MultipartContent body{{FormTextPart{"values", reqJSON}, FormFilePart{"file", archive, archiveName}}};
         return ProcessHttpPostRequestReporting(requestString, body, 0, headerList);
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        LogHelper::ExceptionLogging(failure, "HttpHelper.PostArchiveOf " + folderName + " to " + requestString);
         return false;
     }
 }
@@ -102,7 +104,8 @@ bool HttpPostFile(const std::string& requestString, const std::string& folderNam
                                      FormTextPart{"timestamp", std::to_string(timestamp)},
                                      FormFilePart{"snapshot", file, fileName}}};
         return ProcessHttpPostRequestReporting(requestString, body, 0, headerList);
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        LogHelper::ExceptionLogging(failure, "HttpHelper.PostArchiveOf " + folderName + " to " + requestString);
         return false;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "UserControls/PdfControl.h"
 #include "download/ContentFiles.h"
+#include "download/DownloadingHelper.h"
 #include "UserControls/PdfScrollPlan.h"
 #include "foundation/LumConstants.h"
 #include "qt/QtViewFixture.h"
@@ -154,6 +155,24 @@ TEST_F(PdfControlTest, AMissingFileAndAnUnreadableOneShowTheirPicturesAndABroken
     ASSERT_EQ(Failures().size(), 3u);
     EXPECT_NE(Failures().back(), LumConstants::CONTENT_NOT_AVAILABLE);
     EXPECT_EQ(broken->PageCount(), 0);
+}
+
+// While a download batch runs a load pass first asks whether the item is still coming; a document
+// that leaves its region meanwhile touches none of its views when the answer is in.
+TEST_F(PdfControlTest, ADocumentThatLeavesItsRegionDuringTheDownloadCheckShowsAndReportsNothing) {
+    StoreContent(std::to_string(kContentId), PdfOf({Qt::red}, QSizeF(120, 90)));
+    auto batchWithoutList = DownloadingHelper::ProcessDownloads();
+    ASSERT_TRUE(WaitUntil([&] { return batchWithoutList.IsCompleted(); }));
+    DownloadingHelper::IsDownloadingInProgress = true;
+    auto pdf = std::dynamic_pointer_cast<PdfControl>(factory.Create(RendererClass::PdfControl, *root));
+    pdf->SetParameters(ParametersFor(PdfItem()));
+    auto load = pdf->LoadAsync();
+    root->ClearChildren();
+
+    EXPECT_TRUE(WaitUntil([&] { return load.IsCompleted(); }));
+    DownloadingHelper::IsDownloadingInProgress = false;
+    EXPECT_EQ(pdf->PageCount(), 0);
+    EXPECT_TRUE(Failures().empty());
 }
 
 TEST_F(PdfControlTest, TheScrollIntervalIsTheItemsOrTenSeconds) {
