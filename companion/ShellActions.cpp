@@ -9,6 +9,7 @@
 
 #include "companion/PlayerProcess.h"
 #include "companion/TaskSchedule.h"
+#include "companion/WindowRaise.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
@@ -69,6 +70,7 @@ void AddShellActions(std::map<std::string, CompanionActions::Action>& actions) {
     };
     actions[C::GROUP_ACTION_TPA_DELETE_AND_UPDATE_COMMAND] = [] { return CopyTPAContent(CopyMode::Replace); };
     actions[C::GROUP_ACTION_TPA_ONLY_UPDATE_COMMAND] = [] { return CopyTPAContent(CopyMode::Overlay); };
+    actions[C::GROUP_ACTION_ALT_TAB] = [] { return ResultOf(RaiseOtherWindow({}, ::getppid())); };
 }
 
 }  // namespace lumora::companion
