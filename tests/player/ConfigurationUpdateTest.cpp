@@ -16,6 +16,7 @@
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
 #include "player/ConfigurationUpdate.h"
+#include "player/MainPageLogic.h"
 #include "player/PlaybackFixture.h"
 
 namespace lumora::testing {
@@ -106,6 +107,34 @@ TEST_F(ConfigurationUpdateTest, EveryReloadRewritesTheBusinessTimeFileAnsweredOr
         const auto businessTime = LumUtility::ReadJsonFromTextFile<json::Json>("BusinessTime.txt", "BusinessTime");
         ASSERT_TRUE(businessTime);
         EXPECT_EQ(businessTime->value("startTime", ""), "07:00:00");
+    }
+}
+
+TEST_F(ConfigurationUpdateTest, ANewTouchAddressOfAThirdPartyAppStartsItsPackagePass) {
+    struct PageHost final : IMainPageHost {
+        void NavigateToOnboarding() override {}
+    };
+    const auto page =
+        std::make_shared<MainPageLogic>(root, std::make_shared<PageHost>(), std::make_shared<ILayoutScheduleHost>());
+    struct Case {
+        const char* touchUrl;
+        std::size_t passes;
+    };
+    // The same address again, and a web address, start no pass.
+    const Case cases[] = {{"menuboard://launch", 1}, {"menuboard://launch", 1}, {"https://example.org/", 1},
+                          {"otherapp://launch", 2}};
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.touchUrl);
+        Config config = fakecms::DeviceEndpoints::SampleConfig();
+        config.touchScreenWebViewUrl = item.touchUrl;
+        device.SetConfig(config);
+        platform::Task<bool> update = page->UpdateConfig(true, false);
+        EXPECT_TRUE(Eventually([&] {
+            dispatcher.RunUntilIdle();
+            return update.IsCompleted();
+        }));
+        Settle();
+        EXPECT_EQ(server.RequestsTo("/app-upgrade/tpa").size(), item.passes);
     }
 }
 

@@ -217,6 +217,8 @@ TEST_F(MainPageModesTest, StartUpArmsTheScheduleOnlyForTheNewestLoadOfAnActiveDe
             std::this_thread::sleep_for(10ms);
         EXPECT_TRUE(std::filesystem::exists(businessTime));
         EXPECT_EQ(page->ScheduleMachine().layoutScheduleTimer() != nullptr, !item.inactive);
+        // An active device's start-up ends with the third-party-app pass.
+        EXPECT_EQ(logs->Count("No TPA packages available at server"), item.inactive ? 0u : 1u);
         page->ScheduleMachine().CleanCurrentSchedule();
         older->ScheduleMachine().CleanCurrentSchedule();
         Settle();
