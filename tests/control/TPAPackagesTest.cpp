@@ -260,6 +260,35 @@ TEST_F(TPAPackagesTest, PackagesOfUnknownOrMisplacedAppsAreSkippedAndAnyOtherVer
     EXPECT_EQ(ReadFile(packages / "5" / "index.html"), "older");
 }
 
+TEST_F(TPAPackagesTest, TheCompanionInstallsAGoodPackageAndABadOneLeavesTheInstalledContent) {
+    ::setenv("LUMORA_COMPANION", LUMORA_TEST_COMPANION, 1);
+    const fs::path content = LumUtility::LocalFolder() / C::TPA_CONTENT_FOLDER_NAME / "Signage" / "Menu";
+    // Waits in real time for the companion, which runs on its own.
+    const auto installed = [&content](const std::string& page, bool withLogo) {
+        for (int attempt = 0; attempt < 2000; ++attempt) {
+            if (ReadFile(content / "index.html") == page && fs::exists(content / "logo.png") == withLogo) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    Offer({Package(kApp, "1.0", Zip({{"index.html", "v1"}, {"logo.png", "png"}}))});
+    RunPass();
+    ASSERT_TRUE(installed("v1", true));
+
+    Offer({Package(kApp, "2.0", Zip({{"index.html", "v2"}, {"../../../escaped.txt", "evil"}}))});
+    RunPass();
+    EXPECT_EQ(LastUpload(), R"([{"tpAppId":5,"tpAppVersion":"1.0"}])");
+    EXPECT_TRUE(installed("v1", true));
+
+    LumPackage replacing = Package(kApp, "3.0", Zip({{"index.html", "v3"}}));
+    replacing.updateType = "DELETE_AND_UPDATE";
+    Offer({replacing});
+    RunPass();
+    EXPECT_TRUE(installed("v3", false));
+    EXPECT_EQ(LastUpload(), R"([{"tpAppId":5,"tpAppVersion":"3.0"}])");
+    EXPECT_FALSE(fs::exists(LumUtility::LocalFolder() / "escaped.txt"));
+}
+
 TEST_F(TPAPackagesTest, WithoutCompanionAPackageIsNotRecordedAsInstalled) {
     ::setenv("LUMORA_COMPANION", (context.Root() / "no-companion").c_str(), 1);
     Offer({Package(kApp, "1.0", Zip({{"index.html", "v1"}}))});
