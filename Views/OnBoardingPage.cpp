@@ -6,9 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/LogHelper.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityUi.h"
+#include "foundation/SettingsHelper.h"
 #include "platform/qt/DBusDisplayRequest.h"
+#include "player/App.h"
+#include "player/qt/PageGestures.h"
 #include "Views/OnBoardingPageLogic.h"
+#include "Views/PageSettings.h"
 
 namespace lumora {
 namespace {
@@ -59,12 +66,18 @@ OnBoardingPage::OnBoardingPage(QWidget* parent)
     blinkAnimation_->setLoopCount(-1);
 
     connect(btnRetry_, &QPushButton::clicked, this, [this] { btnRetry_Tapped(); });
+    settings_ = std::make_unique<PageSettings>(logic_->settingsViewModel(), *this);
+    logic_->ShowSettingFlyout = [this] { settings_->ShowSettingFlyout(); };
+    gestures_ = new PageGestures(*this);
+    gestures_->RightTapped = [this] { OnRightTapped(); };
+    gestures_->Swiped = [this](SwipeAction action) { gridOnboard_ManipulationCompleted(action); };
     viewModelSubscription_ = logic_->ViewModel().PropertyChanged.Add(
         [this](NotificationBase&, const std::string& propertyName) { ViewModel_PropertyChanged(propertyName); });
     ViewModel_PropertyChanged({});
 }
 
 OnBoardingPage::~OnBoardingPage() {
+    logic_->ShowSettingFlyout = nullptr;
     logic_->ViewModel().PropertyChanged.Remove(viewModelSubscription_);
     logic_->OnNavigatedFrom();
     if (displayRequest_ && displayRequest_->IsActive()) displayRequest_->RequestRelease();
@@ -84,6 +97,20 @@ void OnBoardingPage::showEvent(QShowEvent* event) {
 void OnBoardingPage::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     LumUtility::StartCursorVisibilityTimer();
+}
+
+void OnBoardingPage::OnRightTapped() {
+    if (LumUtility::IsBlankText(platform::ToText(SettingsHelper::GetLocalStorageValue(LumConstants::API_BASE_URL)))) return;
+    settings_->ShowSettingFlyout();
+}
+
+void OnBoardingPage::gridOnboard_ManipulationCompleted(SwipeAction action) {
+    if (action == SwipeAction::ShowSettings) {
+        settings_->ShowSettingFlyout();
+    } else if (action == SwipeAction::ExitApplication) {
+        LogHelper::LogMessage("OnBoardingPage: a downward swipe ends the player");
+        if (App* app = App::Current()) app->Exit();
+    }
 }
 
 void OnBoardingPage::btnRetry_Tapped() { platform::Task<void> retry = logic_->btnRetry_Tapped(); }

@@ -6,6 +6,7 @@
 
 #include "foundation/EventHandlerList.h"
 #include "foundation/NotificationBase.h"
+#include "player/SwipeGesture.h"
 
 class QLabel;
 class QPushButton;
@@ -18,10 +19,13 @@ class DBusDisplayRequest;
 }
 
 class OnBoardingPageLogic;
+class PageGestures;
+class PageSettings;
 
 // The page shown while the device is not onboarded: the device identifier, the network facts, the
 // blinking registration status and the Retry button. The display stays on while it is shown; the
-// registration starts when it is first shown.
+// registration starts when it is first shown. A right tap or a short leftward swipe opens the
+// settings flyout (once the server address is known), a long downward swipe ends the player.
 class OnBoardingPage final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +33,7 @@ public:
     ~OnBoardingPage() override;
 
     OnBoardingPageLogic& Logic() { return *logic_; }
+    void OnRightTapped();
     QLabel* StatusLine() const { return tblRegister_; }
     QPushButton* RetryButton() const { return btnRetry_; }
 
@@ -40,7 +45,11 @@ private:
     void ViewModel_PropertyChanged(const std::string& propertyName);
     void btnRetry_Tapped();
 
+    void gridOnboard_ManipulationCompleted(SwipeAction action);
+
     std::shared_ptr<OnBoardingPageLogic> logic_;
+    std::unique_ptr<PageSettings> settings_;
+    PageGestures* gestures_ = nullptr;
     EventHandlerList<NotificationBase&, const std::string&>::Token viewModelSubscription_ = 0;
     QLabel* deviceId_ = nullptr;
     QLabel* networkStatus_ = nullptr;

@@ -102,6 +102,7 @@ platform::Task<void> OnBoardingPageLogic::OnBoarding_Loaded() {
         } else {
             viewModel->SetOnBoardingScreenWidth(SettingsViewModel::WindowWidth() /
                                                 SettingsViewModel::kSettingsScreenShare);
+            if (ShowSettingFlyout) ShowSettingFlyout();
             viewModel->SetDeviceRegisterStatus(SettingsViewModel::kUpdateSettingsStatus);
         }
         auto askServerTime = [] { APIHelper::GetServerTimeOffset(); };
@@ -124,7 +125,10 @@ platform::Task<void> OnBoardingPageLogic::EnterConfiguredCustomerCode() {
 }
 
 platform::Task<void> OnBoardingPageLogic::SettingsScreen_Closed() {
-    const auto viewModel = settingsViewModel_;
+    co_await StartOrHoldRegistration(settingsViewModel_);
+}
+
+platform::Task<void> OnBoardingPageLogic::StartOrHoldRegistration(std::shared_ptr<SettingsViewModel> viewModel) {
     if (!LumUtility::IsOnboardingNeeded() || FlatFlag(C::HOLD_ONBOARDING)) co_return;
     if (FlatFlag(C::SETTING_IS_ONBOARDING_RELOADED)) {
         LumUtility::ClearOnboardLoadStatus();

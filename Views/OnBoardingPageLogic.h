@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,10 @@ public:
 
     SettingsViewModel& ViewModel() { return *settingsViewModel_; }
     platform::Dispatcher& PageDispatcher() override { return dispatcher_; }
+    const std::shared_ptr<SettingsViewModel>& settingsViewModel() const { return settingsViewModel_; }
+
+    // Shows the settings flyout over the page; set by the page.
+    std::function<void()> ShowSettingFlyout;
 
     // The frame shows the page: marks it current, follows the network and the server's refusals
     // (an inactive device or customer replaces the status line) and watches the removable drives.
@@ -36,6 +41,8 @@ public:
     platform::Task<void> OnBoarding_Loaded();
     // Starts the registration unless the device is onboarded, held, or the page was shown before.
     platform::Task<void> SettingsScreen_Closed();
+    // What closing the settings flyout does on any page: the same, with that page's view model.
+    static platform::Task<void> StartOrHoldRegistration(std::shared_ptr<SettingsViewModel> viewModel);
     platform::Task<void> btnRetry_Tapped();
 
 private:

@@ -26,14 +26,17 @@
 #include "player/LayoutHelper.h"
 #include "player/qt/AppFrame.h"
 #include "player/qt/LumApplication.h"
+#include "player/qt/MainPage.h"
 #include "player/qt/QtAppWindow.h"
 #include "player/qt/QtRendererFactory.h"
 #include "player/qt/QtTransitionRunner.h"
 #include "records/DatabaseLogSink.h"
 #include "UserControls/LayoutBackgroundAudio.h"
 #include "UserControls/RendererRegistration.h"
+#include "UserControls/TouchPopupView.h"
 #include "Views/OnBoardingPage.h"
 #include "Views/SettingsViewModel.h"
+#include "Views/PageSettings.h"
 
 int main(int argc, char** argv) {
     lumora::platform::PrepareWebEngineProcess();
@@ -67,6 +70,9 @@ int main(int argc, char** argv) {
     lumora::QtAppWindow::InstallOnboardingPage([] { return new lumora::OnBoardingPage; });
     lumora::IPageViewModel::InstallFactory([] { return lumora::SettingsViewModel::Create(); });
     lumora::platform::UDisksDriveWatcher::InstallWhereAvailable();
+    lumora::MainPage::InstallPageSettings(&lumora::PageSettings::ForPage);
+    lumora::MainPage::InstallTouchPopupView(
+        [](QWidget& page) { return std::make_shared<lumora::TouchPopupView>(page); });
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });

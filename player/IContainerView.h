@@ -11,11 +11,16 @@
 
 namespace lumora {
 
+// How a background image covers its container: stretched to it (Fill), or scaled to cover it with
+// its aspect kept and the overflow cut off equally on both sides (UniformToFill).
+enum class ImageStretch { Fill, UniformToFill };
+
 // An image for a container's background: the encoded bytes of a stored file, or a packaged asset
 // address ("ms-appx:///Assets/NoImageBG.png") when there are no bytes.
 struct ViewImage {
     std::vector<unsigned char> EncodedBytes;
     std::string AssetUrl;
+    ImageStretch Stretch = ImageStretch::Fill;
 
     bool operator==(const ViewImage&) const = default;
 };
@@ -30,7 +35,8 @@ public:
 
     // Painted behind every child; none paints nothing (the parent shows through).
     virtual void SetBackgroundColor(std::optional<ArgbColor> color) = 0;
-    // Stretched to fill the container, behind every child, at the given opacity; none removes it.
+    // Behind every child, covering the container as its stretch says, at the given opacity; none
+    // removes it.
     virtual void SetBackgroundImage(std::optional<ViewImage> image, double opacity) = 0;
 
     virtual std::size_t ChildCount() const = 0;

@@ -11,10 +11,11 @@ void ContainerWidget::SetBackgroundColor(std::optional<QColor> color) {
     update();
 }
 
-void ContainerWidget::SetBackgroundImage(QImage image, double opacity) {
+void ContainerWidget::SetBackgroundImage(QImage image, double opacity, ImageStretch stretch) {
     image_ = std::move(image);
     scaled_ = QPixmap();
     imageOpacity_ = opacity;
+    stretch_ = stretch;
     update();
 }
 
@@ -23,11 +24,14 @@ void ContainerWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (color_) painter.fillRect(rect(), *color_);
     if (!image_.isNull()) {
-        if (scaled_.size() != size()) {
-            scaled_ = QPixmap::fromImage(image_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const Qt::AspectRatioMode aspect =
+            stretch_ == ImageStretch::Fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatioByExpanding;
+        const QSize target = image_.size().scaled(size(), aspect);
+        if (scaled_.size() != target) {
+            scaled_ = QPixmap::fromImage(image_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         }
         painter.setOpacity(imageOpacity_);
-        painter.drawPixmap(0, 0, scaled_);
+        painter.drawPixmap((width() - target.width()) / 2, (height() - target.height()) / 2, scaled_);
     }
 }
 

@@ -6,9 +6,13 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include "foundation/LogHelper.h"
+#include "foundation/qt/QtCursorParking.h"
 #include "platform/qt/DBusDisplayRequest.h"
 #include "player/App.h"
 #include "player/MainPageLogic.h"
+#include "player/TouchPopup.h"
+#include "player/qt/PageGestures.h"
 #include "player/qt/QtContainerView.h"
 
 namespace lumora {
@@ -59,14 +63,55 @@ public:
     void CleanDecryptedFiles() override { SyncOrchestrator::CleanDecryptedFiles(); }
 };
 
+MainPage::PageSettingsFactory& InstalledPageSettings() {
+    static MainPage::PageSettingsFactory factory;
+    return factory;
+}
+
+MainPage::TouchPopupViewFactory& InstalledTouchPopupView() {
+    static MainPage::TouchPopupViewFactory factory;
+    return factory;
+}
+
 }  // namespace
 
 MainPage::MainPage(QWidget* parent) : QWidget(parent), grdMain_(QtContainerView::CreateIn(this)) {
     grdMain_->AddContainer();
     logic_ = std::make_shared<MainPageLogic>(grdMain_, std::make_shared<PageHost>(), std::make_shared<ScheduleHost>());
+    if (InstalledPageSettings()) settings_ = InstalledPageSettings()(*this, logic_->settingsViewModel());
+    if (InstalledTouchPopupView()) popup_ = std::make_shared<TouchPopup>(InstalledTouchPopupView()(*this));
+    gestures_ = new PageGestures(*this);
+    gestures_->Tapped = [this] { OnTapped(); };
+    gestures_->RightTapped = [this] { OnRightTapped(); };
+    gestures_->Swiped = [this](SwipeAction action) { grdMain_ManipulationCompleted(action); };
+    gestures_->PointerMoved = [](QPoint position) { QtCursorParking::PointerMoved(position); };
+}
+
+void MainPage::InstallPageSettings(PageSettingsFactory factory) { InstalledPageSettings() = std::move(factory); }
+
+void MainPage::InstallTouchPopupView(TouchPopupViewFactory factory) { InstalledTouchPopupView() = std::move(factory); }
+
+void MainPage::OnTapped() {
+    if (!popup_) return;
+    platform::Task<void> popup = popup_->InitializePopup();
+}
+
+void MainPage::OnRightTapped() {
+    if (settings_) settings_->ShowSettingFlyout();
+}
+
+void MainPage::grdMain_ManipulationCompleted(SwipeAction action) {
+    if (action == SwipeAction::ShowSettings) {
+        OnRightTapped();
+    } else if (action == SwipeAction::ExitApplication) {
+        LogHelper::LogMessage("MainPage: a downward swipe ends the player");
+        if (App* app = App::Current()) app->Exit();
+    }
 }
 
 MainPage::~MainPage() {
+    popup_.reset();
+    settings_.reset();
     logic_->OnNavigatedFrom();
     logic_->ScheduleMachine().CleanCurrentSchedule();
 }
