@@ -65,7 +65,7 @@ TouchPopupView::~TouchPopupView() {
     if (ucWebView_) ucWebView_->Detach();
 }
 
-bool TouchPopupView::IsOpen() const { return popupMain_ && popupMain_->isVisible(); }
+bool TouchPopupView::IsOpen() const { return popupMain_ && !popupMain_->isHidden(); }
 
 void TouchPopupView::Open() {
     if (!popupMain_) return;

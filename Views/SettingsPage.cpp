@@ -68,13 +68,6 @@ long long Rounded(double value) { return std::llrint(std::nearbyint(value)); }
 
 std::string Megabytes(std::uint64_t bytes) { return std::to_string(Rounded(static_cast<double>(bytes) / kMegabyte)); }
 
-// Megabytes up to 1024 of them, else gigabytes: "512 MB (Free)", "3 GB (Free)".
-std::string DiskSize(std::uint64_t bytes, const char* what) {
-    const long long megabytes = Rounded(static_cast<double>(bytes) / kMegabyte);
-    if (megabytes <= 1024) return std::to_string(megabytes) + " MB (" + what + ")";
-    return std::to_string(Rounded(static_cast<double>(bytes) / kMegabyte / 1024.0)) + " GB (" + what + ")";
-}
-
 QString Number(double value) { return QString::number(value, 'g', 12); }
 
 // One network refresh at a time across every flyout; the next waits for the one before to end,
@@ -143,7 +136,6 @@ SettingsPage* SettingsPage::ShowSettingFlyout(std::shared_ptr<SettingsViewModel>
     auto* flyout = new SettingsPage(std::move(viewModel), page);
     flyout->show();
     flyout->raise();
-    flyout->setFocus(Qt::OtherFocusReason);
     return flyout;
 }
 
@@ -216,6 +208,12 @@ SettingsPage::~SettingsPage() {
 }
 
 void SettingsPage::SetSystemRoot(std::filesystem::path root) { SystemRoot() = std::move(root); }
+
+std::string SettingsPage::DiskSizeText(std::uint64_t bytes, const char* what) {
+    const long long megabytes = Rounded(static_cast<double>(bytes) / kMegabyte);
+    if (megabytes <= 1024) return std::to_string(megabytes) + " MB (" + what + ")";
+    return std::to_string(Rounded(static_cast<double>(bytes) / kMegabyte / 1024.0)) + " GB (" + what + ")";
+}
 
 QLabel* SettingsPage::AddFact(QVBoxLayout* layout, const QString& caption, const char* name) {
     auto* row = new QHBoxLayout;
@@ -423,9 +421,9 @@ platform::Task<void> SettingsPage::LoadDeviceInformationAsync() {
     auto readDisk = [] { return std::make_pair(LumUtility::GetFreeSpace(), LumUtility::GetTotalSpace()); };
     const auto [freeBytes, totalBytes] = co_await platform::RunOnPool(readDisk);
     if (!self) co_return;
-    findChild<QLabel*>("txtFreeDiskStorage")->setText(Text(DiskSize(freeBytes, "Free")));
-    findChild<QLabel*>("txtTotalDiskStorage")->setText(Text(DiskSize(totalBytes, "Total")));
-    findChild<QLabel*>("txtUsedDiskStorage")->setText(Text(DiskSize(totalBytes - std::min(freeBytes, totalBytes), "Used")));
+    findChild<QLabel*>("txtFreeDiskStorage")->setText(Text(DiskSizeText(freeBytes, "Free")));
+    findChild<QLabel*>("txtTotalDiskStorage")->setText(Text(DiskSizeText(totalBytes, "Total")));
+    findChild<QLabel*>("txtUsedDiskStorage")->setText(Text(DiskSizeText(totalBytes - std::min(freeBytes, totalBytes), "Used")));
 }
 
 void SettingsPage::LoadDeviceInformation() {

@@ -33,8 +33,9 @@ namespace lumora {
 class SettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    // The configuration key of the command that opens the system's settings (split like a shell
-    // command line, started without one); without it the button does nothing.
+    // The configuration key of the command that opens the system's settings: a program and its
+    // arguments separated by blanks, an argument with blanks in double quotes; started without a
+    // shell. Without it the button only logs.
     static constexpr const char* kOsSettingsCommandKey = "OS_SETTINGS_COMMAND";
     static constexpr const char* kSelectedTabColor = "#0078D7";
     static constexpr const char* kTabColor = "#B5C5E4";
@@ -48,6 +49,9 @@ public:
 
     // The root of the system whose facts the flyout shows; "/" unless a test sets another.
     static void SetSystemRoot(std::filesystem::path root);
+    // A disk size in megabytes (rounded, halves to even) up to 1024 of them, else in gigabytes:
+    // "1024 MB (Free)", "3 GB (Free)".
+    static std::string DiskSizeText(std::uint64_t bytes, const char* what);
 
     // Unloads and deletes the flyout.
     void CloseFlyout();

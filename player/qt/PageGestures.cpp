@@ -30,7 +30,8 @@ bool PageGestures::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched != &page_) return false;
     switch (event->type()) {
-        case QEvent::MouseButtonPress: {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) break;
             press_ = Press{mouse->globalPosition(), mouse->timestamp(), IsFromTouch(*mouse), mouse->button() == Qt::RightButton};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "foundation/LumConstants.h"
 #include "qt/QtViewFixture.h"
 
@@ -85,6 +87,30 @@ TEST_F(QtContainerViewTest, BackgroundImageIsStretchedAboveTheColourAndBadImages
 
     region->SetBackgroundColor(std::nullopt);
     EXPECT_EQ(HostPixel(150, 80), QColor(Qt::black));
+}
+
+// A 200 x 100 picture whose left quarter is red, in a square: stretched, the red covers the left
+// quarter of the square; covering with its aspect kept, the red is cut off.
+TEST_F(QtContainerViewTest, UniformToFillKeepsTheAspectAndCutsTheOverflowEquallyOnBothSides) {
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 50; ++x) picture.setPixel(x, y, QColor(Qt::red).rgb());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const std::vector<unsigned char> bytes(png.begin(), png.end());
+    const auto region = AddColoured(*root, kBlue, ViewRect{0, 0, 100, 100});
+
+    region->SetBackgroundImage(ViewImage{bytes, {}, ImageStretch::Fill}, 1.0);
+    EXPECT_TRUE(WaitUntil([&] { return HostPixel(10, 50) == QColor(Qt::red); }));
+    EXPECT_EQ(HostPixel(30, 50), QColor(Qt::green));
+
+    region->SetBackgroundImage(ViewImage{bytes, {}, ImageStretch::UniformToFill}, 1.0);
+    EXPECT_TRUE(WaitUntil([&] { return HostPixel(10, 50) == QColor(Qt::green); }));
+    EXPECT_EQ(HostPixel(1, 50), QColor(Qt::green));
+    EXPECT_EQ(HostPixel(98, 98), QColor(Qt::green));
 }
 
 TEST_F(QtContainerViewTest, OpacityMultipliesThroughNestedViewsAndOffsetMovesWithoutChangingTheRect) {
