@@ -1,11 +1,17 @@
 // Compares the player's download batch with curl alone and with curl followed by openssl on the same
-// files served by nginx on loopback.
-// Usage: lumora_download_benchmark [--files N] [--mib M] [--check]   (default: 8 files of 64 MiB)
+// files served by nginx on loopback, in rounds that take turns, so that a stall of the shared disk
+// falls on one round of one of them rather than on the comparison.
+// Usage: lumora_download_benchmark [--files N] [--mib M] [--rounds R] [--check]
+//        (default: 8 files of 64 MiB, 3 rounds)
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BenchmarkMedia.h"
 #include "CommandLineRun.h"
@@ -22,7 +28,8 @@ using namespace lumora::benchmark;
 // A throw-away benchmark key and initialisation vector, 16 characters each.
 constexpr const char* kBenchmarkKey = "0123456789abcdef";
 constexpr const char* kBenchmarkIv = "fedcba9876543210";
-// The player's batch against curl followed by openssl; five runs on a busy machine stay within the margin.
+// The player's batch against curl followed by openssl, median against median; five runs of three
+// rounds on a machine shared with other builds stay within the margin.
 constexpr double kGoalRatio = 1.2;
 constexpr double kRatioNoiseMargin = 0.1;
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -48,6 +55,27 @@ int PositiveOption(int argc, char** argv, const char* name, int fallback) {
 
 double MiBPerSecond(std::size_t bytes, double seconds) { return seconds > 0 ? bytes / kMiB / seconds : 0; }
 
+// The wall times of one contender over the rounds.
+struct Rounds {
+    std::vector<double> seconds;
+    int failed = 0;
+
+    double Median() const {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    }
+    std::string Each() const {
+        std::string text;
+        char figure[16];
+        for (const double value : seconds) {
+            std::snprintf(figure, sizeof figure, "%s%.2f", text.empty() ? "" : " ", value);
+            text += figure;
+        }
+        return text;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,27 +95,43 @@ int main(int argc, char** argv) {
     // The player's server answers the batch's reports; the media come from nginx.
     lumora::fakecms::FakeCmsServer server;
 
-    const PlayerBatchResult player = RunPlayerBatch(server, files, kBenchmarkKey, kBenchmarkIv);
-    const double playerSeconds = player.wallTime.count();
-    std::printf("player batch (download + MD5 + AES + durable write, 4 at a time): %.2f s, %.1f MiB/s, %d failed files\n",
-                playerSeconds, MiBPerSecond(total, playerSeconds), player.failedFiles);
+    const int rounds = PositiveOption(argc, argv, "--rounds", 3);
+    Rounds player;
+    Rounds curl;
+    Rounds tools;
+    // Each contender starts with nothing of the others' left to write, so that its own flushes wait
+    // for its own writes alone.
+    for (int round = 0; round < rounds; ++round) {
+        ::sync();
+        const PlayerBatchResult batch = RunPlayerBatch(server, files, kBenchmarkKey, kBenchmarkIv);
+        player.seconds.push_back(batch.wallTime.count());
+        player.failed += batch.failedFiles;
+        ::sync();
+        const CommandLineResult alone = RunCommandLine(Baseline::CurlAlone, files, Hex(kBenchmarkKey), Hex(kBenchmarkIv));
+        curl.seconds.push_back(alone.wallTime.count());
+        curl.failed += alone.failedCommands;
+        ::sync();
+        const CommandLineResult durable =
+            RunCommandLine(Baseline::CurlThenOpenssl, files, Hex(kBenchmarkKey), Hex(kBenchmarkIv));
+        tools.seconds.push_back(durable.wallTime.count());
+        tools.failed += durable.failedCommands;
+    }
+    std::printf("median of %d rounds (each round's seconds in brackets):\n", rounds);
+    std::printf("player batch (download + MD5 + AES + durable write, 4 at a time): %.2f s, %.1f MiB/s, %d failed files [%s]\n",
+                player.Median(), MiBPerSecond(total, player.Median()), player.failed, player.Each().c_str());
+    std::printf("curl alone (%d files in parallel): %.2f s, %.1f MiB/s, %d failed files [%s]\n", kCommandLineParallelism,
+                curl.Median(), MiBPerSecond(total, curl.Median()), curl.failed, curl.Each().c_str());
+    std::printf("curl, then openssl MD5 and AES, then sync (%d files in parallel): %.2f s, %.1f MiB/s, %d failed files [%s]\n",
+                kCommandLineParallelism, tools.Median(), MiBPerSecond(total, tools.Median()), tools.failed,
+                tools.Each().c_str());
 
-    const CommandLineResult curl = RunCommandLine(Baseline::CurlAlone, files, Hex(kBenchmarkKey), Hex(kBenchmarkIv));
-    std::printf("curl alone (%d files in parallel): %.2f s, %.1f MiB/s, %d failed files\n", kCommandLineParallelism,
-                curl.wallTime.count(), MiBPerSecond(total, curl.wallTime.count()), curl.failedCommands);
-    const CommandLineResult tools =
-        RunCommandLine(Baseline::CurlThenOpenssl, files, Hex(kBenchmarkKey), Hex(kBenchmarkIv));
-    const double toolsSeconds = tools.wallTime.count();
-    std::printf("curl, then openssl MD5 and AES, then sync (%d files in parallel): %.2f s, %.1f MiB/s, %d failed files\n",
-                kCommandLineParallelism, toolsSeconds, MiBPerSecond(total, toolsSeconds), tools.failedCommands);
-
-    if (player.failedFiles > 0 || curl.failedCommands > 0 || tools.failedCommands > 0) {
+    if (player.failed > 0 || curl.failed > 0 || tools.failed > 0) {
         std::printf("verdict: a run failed files; no ratio\n");
         return HasFlag(argc, argv, "--check") ? 1 : 0;
     }
-    std::printf("ratio player / curl alone: %.2fx\n", curl.wallTime.count() > 0 ? playerSeconds / curl.wallTime.count() : 0);
-    const double ratio = toolsSeconds > 0 ? playerSeconds / toolsSeconds : 0;
-    return ReportVerdicts({{"time of the player's batch / curl followed by openssl", ratio, kGoalRatio,
+    std::printf("ratio player / curl alone: %.2fx\n", curl.Median() > 0 ? player.Median() / curl.Median() : 0);
+    const double ratio = tools.Median() > 0 ? player.Median() / tools.Median() : 0;
+    return ReportVerdicts({{"median time of the player's batch / curl followed by openssl", ratio, kGoalRatio,
                             kRatioNoiseMargin, "x"}},
                           HasFlag(argc, argv, "--check"));
 }

@@ -84,9 +84,11 @@ std::string TestClip(const std::filesystem::path& folder) {
 }
 
 // Goals: no video frame replaced before it was painted, each play's first painted frame the clip's
-// first, and the UI thread busy less than half of the time; the margins are what noise stays within.
+// first, and the UI thread busy less than half of the time; the margins are what noise stays within
+// in five runs on a machine shared with other builds (load up to three times its cores: then a run
+// may lose about one frame in a hundred to threads that wait for a core).
 constexpr double kDroppedFramesGoal = 0;
-constexpr double kDroppedFramesNoise = 2;
+constexpr double kDroppedFramesNoiseShare = 0.02;
 constexpr double kFirstFrameGoalMs = 0;
 constexpr double kFirstFrameNoiseMs = 34;
 constexpr double kUiThreadGoalPercent = 50;
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
                              kUiThreadGoalPercent, kUiThreadNoisePercent, ""}};
     if (!clip.empty()) {
         goals.push_back({"dropped video frames", static_cast<double>(frames.Dropped), kDroppedFramesGoal,
-                         kDroppedFramesNoise, ""});
+                         kDroppedFramesNoiseShare * static_cast<double>(frames.Received), ""});
         if (!firstFrames.empty()) {
             std::printf("first painted frame of each play: %zu plays, median %.1f ms, latest %.1f ms into the clip\n",
                         firstFrames.size(), firstFrames[firstFrames.size() / 2], firstFrames.back());

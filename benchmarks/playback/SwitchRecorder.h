@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -15,18 +17,24 @@ struct ShownRenderer {
 };
 
 // Creates renderers through another factory and records, in server-offset time, each moment one
-// of their widgets is shown.
+// of their widgets is shown, and when the first of them was painted.
 class SwitchRecorder final : public IRendererFactory {
 public:
     explicit SwitchRecorder(std::shared_ptr<IRendererFactory> factory) : factory_(std::move(factory)) {}
 
     std::shared_ptr<IContentRenderer> Create(RendererClass rendererClass, IContainerView& region) override;
 
-    const std::vector<ShownRenderer>& Shown() const { return *shown_; }
+    const std::vector<ShownRenderer>& Shown() const { return record_->shown; }
+    std::optional<std::chrono::steady_clock::time_point> FirstPaint() const { return record_->firstPaint; }
+
+    struct Record {
+        std::vector<ShownRenderer> shown;
+        std::optional<std::chrono::steady_clock::time_point> firstPaint;
+    };
 
 private:
     std::shared_ptr<IRendererFactory> factory_;
-    std::shared_ptr<std::vector<ShownRenderer>> shown_ = std::make_shared<std::vector<ShownRenderer>>();
+    std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
 }  // namespace lumora

@@ -44,6 +44,7 @@
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 #include "UserControls/RendererRegistration.h"
+#include "ServedDevice.h"
 
 namespace lumora::testing {
 namespace {
@@ -90,15 +91,6 @@ protected:
         LayoutHelper::Install(PlaybackViews{});
         LogHelper::WaitUntilIdle();
         LogHelper::InstallSink(nullptr);
-    }
-
-    // What onboarding leaves: the server, the device's identity, its first token and its customer.
-    void StoreOnboardedDevice(const std::string& baseUrl) {
-        SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, baseUrl);
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("token-of-onboarding"));
-        SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, std::int32_t{7}, false);
-        SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
     }
 
     // The sample customer, with the lobby layout until the boundary and the menu layout after it.

@@ -33,7 +33,6 @@ namespace lumora::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using C = LumConstants;
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 
@@ -90,11 +89,7 @@ public:
         std::ofstream(configuration) << R"({"ENCRYPTION_PWD": "0123456789abcdef", "ENCRYPTION_SALT": "fedcba9876543210"})";
         fs::permissions(configuration, fs::perms::owner_read | fs::perms::owner_write);
         Serve();
-        SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, server.BaseUrl());
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("token-of-onboarding"));
-        SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, std::int32_t{7}, false);
-        SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
+        StoreOnboardedDevice(server.BaseUrl());
     }
 
     // Starts the player, waits until the moment has come, stops it; what went wrong, empty when nothing.
@@ -176,19 +171,8 @@ private:
     }
 
     void Serve() {
-        const platform::LocalTime now = platform::Clock::Current().LocalNow();
-        const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(now)};
-        fakecms::ServeSampleCustomer(server, today);
-        fakecms::CustomerCatalog catalog = fakecms::SampleCustomer(server.BaseUrl(), today);
-        const auto text = [](platform::LocalTime moment) {
-            return LumExtensions::ToLumDateTimeString(std::chrono::floor<std::chrono::seconds>(moment));
-        };
-        LayoutScheduleResult schedule;
-        schedule.deviceId = 101;
-        schedule.layouts = std::vector<ScheduledLayout>{{71, "Sample week", kLayoutDueNow, text(now - 1h), text(now + 3h), 0}};
-        catalog.schedule = schedule;
-        baseCatalog = catalog;
-        scheduleEndpoints = std::make_unique<fakecms::ScheduleEndpoints>(server, catalog);
+        baseCatalog = ServeSampleCustomerPlaying(server, kLayoutDueNow, 3h);
+        scheduleEndpoints = std::make_unique<fakecms::ScheduleEndpoints>(server, baseCatalog);
         deviceEndpoints = ServeAlwaysOnDevice(server);
     }
 

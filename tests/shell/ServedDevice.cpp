@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "fakecms/SampleCustomer.h"
+#include "foundation/LayoutRecords.h"
+#include "foundation/LumConstants.h"
+#include "foundation/LumExtensions.h"
+#include "foundation/SettingsHelper.h"
+#include "platform/Clock.h"
+
 namespace lumora::testing {
 
 std::unique_ptr<fakecms::DeviceEndpoints> ServeAlwaysOnDevice(fakecms::FakeCmsServer& server) {
@@ -15,6 +22,32 @@ std::unique_ptr<fakecms::DeviceEndpoints> ServeAlwaysOnDevice(fakecms::FakeCmsSe
     endpoints->SetConfig(config);
     server.SetReply("POST", "/analytics/content-download", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
     return endpoints;
+}
+
+void StoreOnboardedDevice(const std::string& baseUrl) {
+    using C = LumConstants;
+    SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, baseUrl);
+    SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
+    SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("token-of-onboarding"));
+    SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, std::int32_t{7}, false);
+    SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
+}
+
+fakecms::CustomerCatalog ServeSampleCustomerPlaying(fakecms::FakeCmsServer& server, std::int32_t layoutId,
+                                                   std::chrono::hours ahead) {
+    const platform::LocalTime now = platform::Clock::Current().LocalNow();
+    const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(now)};
+    fakecms::ServeSampleCustomer(server, today);
+    fakecms::CustomerCatalog catalog = fakecms::SampleCustomer(server.BaseUrl(), today);
+    const auto text = [](platform::LocalTime moment) {
+        return LumExtensions::ToLumDateTimeString(std::chrono::floor<std::chrono::seconds>(moment));
+    };
+    LayoutScheduleResult schedule;
+    schedule.deviceId = 101;
+    schedule.layouts = std::vector<ScheduledLayout>{
+        {71, "Sample week", layoutId, text(now - std::chrono::hours{1}), text(now + ahead), 0}};
+    catalog.schedule = schedule;
+    return catalog;
 }
 
 void AppendToFirstRegion(fakecms::CustomerCatalog& catalog, std::int32_t layoutId, const json::Json& content) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "fakecms/CustomerCatalog.h"
 #include "fakecms/DeviceEndpoints.h"
@@ -12,6 +14,14 @@ namespace lumora::testing {
 // The device endpoints of the fake server with a configuration that keeps the panels on all day,
 // every day, and the download analytics answered.
 std::unique_ptr<fakecms::DeviceEndpoints> ServeAlwaysOnDevice(fakecms::FakeCmsServer& server);
+
+// What onboarding leaves: the server, the device's identity, its first token and its customer.
+void StoreOnboardedDevice(const std::string& baseUrl);
+
+// Serves the sample customer and answers its catalog, scheduled to play the layout from an hour ago
+// for the given time from now.
+fakecms::CustomerCatalog ServeSampleCustomerPlaying(fakecms::FakeCmsServer& server, std::int32_t layoutId,
+                                                   std::chrono::hours ahead);
 
 // Adds the content description to the catalog and plays it last in the first region of the layout,
 // as a copy of that region's first item.
