@@ -79,9 +79,11 @@ platform::Task<bool> RunBackgroundCommand(const LumCommandNotification& notifica
         case P::PUSH_ID_CLIENT_SEND_A_SNAPSHOT_NOW:
             LogUnavailableStep(ON_BACKGROUND_ACTIVATED, "HandleCurrentScreenCapture");
             co_return false;
-        case P::PUSH_ID_CLIENT_LOCAL_SERVER_HAS_DOWNLOADED_FILES:
-            co_await DownloadingHelper::DownloadContents(LumUtility::IsFullSyncNeeded());
+        case P::PUSH_ID_CLIENT_LOCAL_SERVER_HAS_DOWNLOADED_FILES: {
+            const bool isFullSync = LumUtility::IsFullSyncNeeded();
+            co_await DownloadingHelper::DownloadContents(isFullSync);
             break;
+        }
         case P::PUSH_ID_CLIENT_TPA_UPDATE: APIHelper::GetAndSaveTPAPackage(); break;
         default: co_return false;
     }

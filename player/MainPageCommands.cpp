@@ -1,6 +1,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "control/AppUpgradePackage.h"
 #include "control/PanelHelper.h"
 #include "control/RemoteCommandHandler.h"
 #include "control/TPAPackages.h"
@@ -81,7 +82,14 @@ platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std:
     try {
         switch (command) {
             case P::PUSH_ID_CLIENT_DELETE_CONTENT: co_await sync_->HandleResyncAfterDelete(); break;
-            case P::PUSH_ID_CLIENT_UPDATE_APP: outcome = Unavailable("GetLatestAppPackage"); break;
+            case P::PUSH_ID_CLIENT_UPDATE_APP: {
+                auto getLatestPackage = [] { return APIHelper::GetLatestAppPackage(); };
+                const std::optional<std::string> packageName = co_await platform::RunOnPool(getLatestPackage);
+                std::string downloading = packageName.value_or("");
+                co_await LumUtility::WaitForDownload(std::move(downloading));
+                co_await App::CheckAppUpgrade(false);
+                break;
+            }
             case P::PUSH_ID_CLIENT_DISABLE: co_await SwitchToInactiveMode(); break;
             case P::PUSH_ID_CLIENT_REMOVE: co_await ResetApp(); break;
             case P::PUSH_ID_CLIENT_TURN_OFF_AUDIO: DeviceSound::SetIsMuted(true); break;

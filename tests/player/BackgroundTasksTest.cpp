@@ -19,6 +19,7 @@
 #include "player/App.h"
 #include "player/BackgroundTaskHost.h"
 #include "player/FakeAppWindow.h"
+#include "player/MainPageLogic.h"
 #include "player/SampleDeviceFixture.h"
 #include "records/StorageHousekeeping.h"
 
@@ -62,10 +63,11 @@ protected:
         return ended;
     }
 
-    static void Push(std::int32_t messageId, std::int32_t pushId, std::int32_t deviceId = 101) {
+    static void Push(std::int32_t messageId, std::int32_t pushId, std::int32_t deviceId = 101,
+                     const std::string& more = {}) {
         BackgroundTaskRegistry::Current().PushNotificationReceived.Invoke(
             R"({"messageId":)" + std::to_string(messageId) + R"(,"pushId":)" + std::to_string(pushId) +
-            R"(,"deviceId":)" + std::to_string(deviceId) + "}");
+            R"(,"deviceId":)" + std::to_string(deviceId) + more + "}");
     }
 
     std::vector<std::string> Acknowledgements(std::int32_t messageId) const {
@@ -220,6 +222,29 @@ TEST_F(BackgroundTasksTest, ADeleteContentCommandKeepsTheMediaWhileABatchStillWr
     EXPECT_FALSE(fs::exists(media));
     EXPECT_EQ(server.RequestsTo("/schedule/101").size(), 1u);
     EXPECT_EQ(Acknowledgements(601), (std::vector<std::string>{"1:RECEIVED", "1:DONE"}));
+}
+
+class NoPageHost final : public IMainPageHost {
+public:
+    void NavigateToOnboarding() override {}
+};
+
+TEST_F(BackgroundTasksTest, AnUpgradeCommandAsksForTheNewestPackageThenChecksTheUpgradeInBothPaths) {
+    Push(701, 2, 101, R"(,"instantAppUpgrade":true)");
+    ASSERT_TRUE(ActivationsEnded());
+    EXPECT_EQ(Acknowledgements(701), (std::vector<std::string>{"2:RECEIVED", "2:DONE"}));
+    EXPECT_EQ(Stored(C::SETTING_INSTANT_APP_UPGRADE), "True");
+    EXPECT_EQ(server.RequestsTo("/app-upgrade/download2").size(), 1u);
+
+    // The main page's command also runs the upgrade check once the package request is answered.
+    const auto page =
+        std::make_shared<MainPageLogic>(root, std::make_shared<NoPageHost>(), std::make_shared<ILayoutScheduleHost>());
+    platform::Task<bool> command = page->ProcessCommands(2, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(PumpUntil([&command] { return command.IsCompleted(); }));
+    EXPECT_TRUE(command.Result());
+    Settle();
+    EXPECT_EQ(server.RequestsTo("/app-upgrade/download2").size(), 2u);
+    EXPECT_TRUE(logs->Contains("CheckAppUpgrade => Available: False, ignoreUpgradeTime: False"));
 }
 
 }  // namespace
