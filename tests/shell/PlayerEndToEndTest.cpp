@@ -131,6 +131,12 @@ protected:
     static void RunEventsFor(std::chrono::milliseconds duration) {
         WaitUntil([] { return false; }, duration);
     }
+    // Once every line logged so far is in.
+    std::ptrdiff_t LoggedLinesWith(const std::string& text) const {
+        LogHelper::WaitUntilIdle();
+        return std::ranges::count_if(logs->Lines(),
+                                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
 
     // The layouts of the proof-of-play rows that are closed.
     static std::set<std::int32_t> LayoutsWithClosedPlaybackRows() {
@@ -177,9 +183,18 @@ TEST_F(PlayerEndToEndTest, SyncsPlaysSwitchesAtTheBoundaryAndReplaysWhatItStored
     player.reset();
     server.reset();
     RunEventsFor(200ms);
+    const std::ptrdiff_t timeOffsetsBeforeRestart = LoggedLinesWith("Server time offset in milliseconds");
     player = std::make_unique<RunningPlayer>();
-    // Long before the start-up sequence's own wait has passed.
-    EXPECT_TRUE(WaitUntil([&] { return player->CurrentLayoutId() == 12; }, 5s));
+    // While the start-up sequence still waits, before it asks the server for its time.
+    std::ptrdiff_t timeOffsetsWhenPlaying = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (player->CurrentLayoutId() != 12) return false;
+            timeOffsetsWhenPlaying = LoggedLinesWith("Server time offset in milliseconds");
+            return true;
+        },
+        30s));
+    EXPECT_EQ(timeOffsetsWhenPlaying, timeOffsetsBeforeRestart);
 }
 
 TEST_F(PlayerEndToEndTest, ACorruptScheduleIsLoggedAndTheDefaultBackgroundStays) {
@@ -192,10 +207,10 @@ TEST_F(PlayerEndToEndTest, ACorruptScheduleIsLoggedAndTheDefaultBackgroundStays)
 
     player = std::make_unique<RunningPlayer>();
     ASSERT_TRUE(WaitUntil([&] { return player->Page() != nullptr; }, 5s));
-    // Through the whole start-up sequence, its wait and the failed sync included.
-    RunEventsFor(13s);
+    // Through the whole start-up sequence, its wait and the failed sync included: the stored schedule is
+    // read at the start and again after the failed sync.
+    ASSERT_TRUE(WaitUntil([&] { return LoggedLinesWith("MainPage.ReadLayoutSchedule") >= 2; }, 60s));
 
-    EXPECT_TRUE(logs->Contains("MainPage.ReadLayoutSchedule"));
     EXPECT_EQ(player->CurrentLayoutId(), 0);
     const QImage screen = player->Screen();
     ASSERT_FALSE(screen.isNull());
