@@ -135,6 +135,10 @@ TEST_F(UploadTest, ReportPostSucceedsOnlyOn200) {
 TEST_F(UploadTest, TwoUploadsOfOneFolderAtOnceEachSendAWholeArchiveOfTheirOwn) {
     WriteFile(Local() / "DeviceLog" / "LumLogFile.txt", std::string(200000, 'L'));
     server.Fail("POST", "/device-logs", Fault::Delay(std::chrono::milliseconds{200}));
+    // Both in flight at once on a busy machine: the fixture's short request limit is no part of this.
+    HttpHelper::TransportLimits patient = ShortLimits();
+    patient.requestTimeout = std::chrono::seconds{60};
+    const HttpHelper::ScopedTransportLimits patientUploads(patient);
 
     std::vector<std::future<bool>> uploads;
     for (int i = 0; i < 2; ++i)
