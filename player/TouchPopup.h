@@ -32,6 +32,7 @@ public:
     void PopupActivity();
     void RestartTimerIdleState();
     void ClosePopup();
+    bool IsOpen() const { return view_->IsOpen(); }
 
     void timerIdleState_Tick();
     void timerCheckPointerPosition_Tick();

@@ -110,6 +110,9 @@ void MainPage::grdMain_ManipulationCompleted(SwipeAction action) {
 }
 
 MainPage::~MainPage() {
+    // A page that goes (back to onboarding) takes its popup along: the device's mute and the
+    // interruption record end with it.
+    if (popup_ && popup_->IsOpen()) popup_->ClosePopup();
     popup_.reset();
     settings_.reset();
     logic_->OnNavigatedFrom();

@@ -80,6 +80,18 @@ TEST_F(TouchPopupViewTest, ATapOnTheMainPageOpensTheTouchPageInThePopupsWebRende
     EXPECT_FALSE(DeviceSound::IsMuted());
 }
 
+TEST_F(TouchPopupViewTest, APageThatGoesWithItsPopupOpenGivesTheDeviceItsSoundBack) {
+    {
+        MainPage page(&host);
+        page.resize(host.size());
+        Tap(page, {100, 100});
+        ASSERT_TRUE(WaitUntil([&] { return popupView->IsOpen(); }));
+        EXPECT_TRUE(DeviceSound::IsMuted());
+    }
+    EXPECT_FALSE(DeviceSound::IsMuted());
+    EXPECT_EQ(App::MuteValueBeforePopupOpen(), std::nullopt);
+}
+
 TEST_F(TouchPopupViewTest, ThePopupFollowsThePagesSizeWithRoomForTheCloseButton) {
     QWidget page(&host);
     page.resize(host.size());

@@ -166,12 +166,23 @@ protected:
 
     static void Click(QWidget* widget, Qt::MouseButton button, QPointF at) {
         QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, button, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
     }
 
     static SettingsPage* FlyoutOn(const QWidget& page) { return page.findChild<SettingsPage*>(); }
+
+    // A main page with its own settings view model and flyout, as the player makes it.
+    static std::unique_ptr<MainPage> NewMainPage() {
+        IPageViewModel::InstallFactory([] { return SettingsViewModel::Create(); });
+        MainPage::InstallPageSettings(&PageSettings::ForPage);
+        auto mainPage = std::make_unique<MainPage>();
+        MainPage::InstallPageSettings(nullptr);
+        IPageViewModel::InstallFactory(nullptr);
+        mainPage->resize(1280, 720);
+        return mainPage;
+    }
 
     testing::TestApplication application;
     testing::TempFolder root;
@@ -179,17 +190,58 @@ protected:
 };
 
 TEST_F(SettingsPageTest, ARightTapOnTheMainPageOpensTheFlyoutOverIt) {
-    IPageViewModel::InstallFactory([] { return SettingsViewModel::Create(); });
-    MainPage::InstallPageSettings(&PageSettings::ForPage);
-    MainPage mainPage;
-    MainPage::InstallPageSettings(nullptr);
-    IPageViewModel::InstallFactory(nullptr);
-    mainPage.resize(1280, 720);
+    const std::unique_ptr<MainPage> page = NewMainPage();
+    MainPage& mainPage = *page;
     Click(&mainPage, Qt::LeftButton, {100, 100});
     EXPECT_EQ(FlyoutOn(mainPage), nullptr) << "a tap is no right tap";
     Click(&mainPage, Qt::RightButton, {100, 100});
     ASSERT_NE(FlyoutOn(mainPage), nullptr);
     EXPECT_EQ(FlyoutOn(mainPage)->geometry(), mainPage.rect());
+}
+
+TEST_F(SettingsPageTest, OnTheMainPageALeftSwipeOpensTheFlyoutAndALongDownwardSwipeEndsThePlayer) {
+    int exitRequests = 0;
+    app.SetExitRequest([&exitRequests] { ++exitRequests; });
+    const std::unique_ptr<MainPage> page = NewMainPage();
+    MainPage& mainPage = *page;
+    // Each event is sent before the next is made: events of one device share its point.
+    const auto swipe = [&mainPage](QPointF from, QPointF to) {
+        QMouseEvent press(QEvent::MouseButtonPress, from, mainPage.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&mainPage, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, mainPage.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&mainPage, &release);
+    };
+    swipe({600, 300}, {600, 450});
+    EXPECT_EQ(FlyoutOn(mainPage), nullptr);
+    EXPECT_EQ(exitRequests, 0);
+    swipe({600, 300}, {400, 340});
+    EXPECT_NE(FlyoutOn(mainPage), nullptr);
+    swipe({600, 100}, {610, 350});
+    EXPECT_EQ(exitRequests, 1);
+}
+
+TEST_F(SettingsPageTest, ClosingTheFlyoutOnADeviceStillToOnboardStartsItsRegistration) {
+    device.RequireAcceptance({.afterPolls = 100, .afterDelay = std::nullopt});
+    const auto viewModel = NewViewModel();
+    SettingsPage* flyout = Open(viewModel);
+    EXPECT_TRUE(StatusHistory().empty());
+    flyout->CloseFlyout();
+    dispatcher.RunUntilIdle();
+    ASSERT_FALSE(StatusHistory().empty());
+    EXPECT_EQ(StatusHistory().front(), "Connecting to server...");
+    EXPECT_TRUE(viewModel->OnboardingStarted);
+}
+
+TEST_F(SettingsPageTest, TheOnboardingPageShowsTheFlyoutWhenItFirstLoadsWithAServerAddress) {
+    OnBoardingPage onboarding;
+    onboarding.resize(1280, 720);
+    onboarding.show();
+    dispatcher.RunUntilIdle();
+    SettingsPage* flyout = FlyoutOn(onboarding);
+    ASSERT_NE(flyout, nullptr);
+    EXPECT_TRUE(flyout->IsLoaded());
 }
 
 TEST_F(SettingsPageTest, TheFlyoutShowsTheDeviceFactsOfTheSystem) {
