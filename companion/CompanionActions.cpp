@@ -23,14 +23,18 @@ const char* const kKnownGroups[] = {
     LumConstants::GROUP_ACTION_CREATE_TASK_SCHEDULE,
     LumConstants::GROUP_ACTION_DELETE_TASK_SCHEDULE,
     LumConstants::GROUP_ACTION_AUTO_UPDATE,
-    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_PERIODIC,
-    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_LAYOUT_START,
-    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_LAYOUT_END,
-    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_CURRENT,
     LumConstants::GROUP_ACTION_COPY_HTML_CONTENT,
     LumConstants::GROUP_ACTION_TPA_DELETE_AND_UPDATE_COMMAND,
     LumConstants::GROUP_ACTION_TPA_ONLY_UPDATE_COMMAND,
     LumConstants::GROUP_ACTION_ALT_TAB,
+};
+
+// The player takes its screenshots itself, from its own window.
+const char* const kScreenCaptureGroups[] = {
+    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_PERIODIC,
+    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_LAYOUT_START,
+    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_LAYOUT_END,
+    LumConstants::GROUP_ACTION_SCREEN_CAPTURE_CURRENT,
 };
 
 // The hand-over path of the key when it names an entry of the media folder; else none, logged.
@@ -68,6 +72,13 @@ CompanionActions::CompanionActions() {
         actions_.emplace(group, [name = std::string(group)] {
             platform::WriteDiagnostic("companion: action " + name + " is not available in this build");
             return ActionResult::NotAvailable;
+        });
+    }
+    for (const char* group : kScreenCaptureGroups) {
+        actions_.emplace(group, [name = std::string(group)] {
+            platform::WriteDiagnostic("companion: " + name +
+                                      " refused: the player takes its screenshots itself, the companion takes none");
+            return ActionResult::Failed;
         });
     }
     actions_.emplace(LumConstants::GROUP_ACTION_IS_OFFICE_INSTALLED, [] {

@@ -33,13 +33,14 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::close(descriptor);
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
+// The temporary file is named prefix + the file's name + a unique part + suffix.
+void WriteThroughTemporary(const std::filesystem::path& file, std::string_view content, std::string_view prefix,
+                           std::string_view suffix) {
     const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     const std::string what = "writing " + file.string();
-    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary =
+        (folder / (std::string(prefix) + file.filename().string() + ".XXXXXX" + std::string(suffix))).string();
+    int descriptor = ::mkostemps(temporary.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (descriptor < 0) ThrowErrno(what);
     try {
         struct stat existing {};
@@ -62,5 +63,17 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     }
     SyncFolder(folder);
 }
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    WriteThroughTemporary(file, content, ".", "");
+}
+
+void WriteFileAtomicallyMarked(const std::filesystem::path& file, std::string_view content) {
+    WriteThroughTemporary(file, content, "", WRITING_FILE_SUFFIX);
+}
+
+bool IsFileBeingWritten(std::string_view fileName) { return fileName.ends_with(WRITING_FILE_SUFFIX); }
 
 }  // namespace lumora

@@ -10,4 +10,12 @@ namespace lumora {
 // The folder must exist. Throws std::system_error on failure, leaving the old file in place.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
 
+// The end of the name of a file that is still being written; readers of a folder pass such files by.
+inline constexpr std::string_view WRITING_FILE_SUFFIX = ".writing";
+
+// As WriteFileAtomically, with a temporary file whose name ends in WRITING_FILE_SUFFIX, for folders
+// that others read file by file.
+void WriteFileAtomicallyMarked(const std::filesystem::path& file, std::string_view content);
+bool IsFileBeingWritten(std::string_view fileName);
+
 }  // namespace lumora

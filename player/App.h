@@ -9,6 +9,7 @@
 #include "platform/StopSequence.h"
 #include "platform/Task.h"
 #include "player/IAppWindow.h"
+#include "player/ScreenPicture.h"
 
 namespace lumora {
 
@@ -111,6 +112,14 @@ public:
     static platform::Task<void> SwitchToActiveModeInBackground();
     // Wipes local data and settings (the customer too) and has the companion remove the task schedule.
     static platform::Task<void> ResetAppInBackground();
+    // A picture of what the window shows now; throws when there is no window to take it from. UI thread.
+    static std::shared_ptr<const ScreenPicture> GrabScreen();
+    // The on-demand screenshot: refused with its reason to the server while an advertisement or a
+    // third-party app has the screen or no display is connected, else taken and uploaded. True when
+    // the screenshot reached the server; failures reach the caller.
+    static platform::Task<bool> HandleCurrentScreenCapture(std::string uniqueRequestId);
+    // Takes the screenshot into "ScreenCaptureCurrent" as "<server Unix ms>.png" and uploads it.
+    static platform::Task<bool> ReportCurrentScreenCapture(std::string uniqueRequestId);
 
     IAppWindow& Window() { return *window_; }
 

@@ -19,7 +19,6 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/CompanionLauncher.h"
 #include "player/App.h"
-#include "player/UnavailableStep.h"
 #include "records/StorageHousekeeping.h"
 #include "server/DeviceConfiguration.h"
 
@@ -76,9 +75,10 @@ platform::Task<bool> RunBackgroundCommand(const LumCommandNotification& notifica
             co_return started;
         }
         case P::PUSH_ID_CLIENT_UPDATE_YOUR_DEVICE_MODEL: co_await App::UpdateDeviceModelInBackground(); break;
-        case P::PUSH_ID_CLIENT_SEND_A_SNAPSHOT_NOW:
-            LogUnavailableStep(ON_BACKGROUND_ACTIVATED, "HandleCurrentScreenCapture");
-            co_return false;
+        case P::PUSH_ID_CLIENT_SEND_A_SNAPSHOT_NOW: {
+            const bool sent = co_await App::HandleCurrentScreenCapture(notification.uniqueRequestId.value_or(""));
+            co_return sent;
+        }
         case P::PUSH_ID_CLIENT_LOCAL_SERVER_HAS_DOWNLOADED_FILES: {
             const bool isFullSync = LumUtility::IsFullSyncNeeded();
             co_await DownloadingHelper::DownloadContents(isFullSync);

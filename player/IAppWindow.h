@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "foundation/UiServices.h"
+#include "player/ScreenPicture.h"
 
 namespace lumora {
 
@@ -30,6 +32,8 @@ public:
     virtual void Navigate(AppPage page, const std::string& parameter) = 0;
     virtual void Activate() = 0;
     virtual bool IsVisible() const = 0;
+    // A picture of what the window shows now; none when it cannot be taken.
+    virtual std::shared_ptr<const ScreenPicture> GrabScreen() { return nullptr; }
 };
 
 }  // namespace lumora

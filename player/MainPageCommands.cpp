@@ -73,7 +73,7 @@ platform::Task<void> MainPageLogic::HandleCommands(std::string notificationJson,
 }
 
 platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std::optional<std::int32_t> panelId,
-                                                    [[maybe_unused]] std::optional<std::string> uniqueRequestId,
+                                                    std::optional<std::string> uniqueRequestId,
                                                     std::optional<std::int32_t> contentId) {
     const auto self = shared_from_this();
     const P command = EnumFromValue<P>(commandId).value_or(P{});
@@ -133,7 +133,9 @@ platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std:
                 co_await SetDefaultBackgroundImage();
                 break;
             }
-            case P::PUSH_ID_CLIENT_SEND_A_SNAPSHOT_NOW: outcome = Unavailable("HandleCurrentScreenCapture"); break;
+            case P::PUSH_ID_CLIENT_SEND_A_SNAPSHOT_NOW:
+                outcome = co_await App::HandleCurrentScreenCapture(uniqueRequestId.value_or(""));
+                break;
             case P::PUSH_ID_CLIENT_LOCAL_SERVER_HAS_DOWNLOADED_FILES: co_await sync_->HandleContentDownloadFromLocalServer(); break;
             case P::PUSH_ID_CLIENT_REDOWNLOAD_CONTENT_ID: co_await sync_->GetUpdatedContent(contentId.value_or(0)); break;
             case P::PUSH_ID_CLIENT_UPLOAD_LOGS_NOW: ReportingHelper::ProcessReportings(true); break;

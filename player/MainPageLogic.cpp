@@ -57,6 +57,36 @@ platform::Task<void> ResumePlaybackAtPanelOn(std::shared_ptr<LayoutScheduleMachi
     if (schedule && !schedule->layoutScheduleTimer()) co_await schedule->SetLayoutScheduleTimer();
 }
 
+// The page's host of the schedule, with the layout screenshots taken by the page itself.
+class ScreenshotScheduleHost final : public ILayoutScheduleHost {
+public:
+    ScreenshotScheduleHost(std::shared_ptr<ILayoutScheduleHost> host, std::shared_ptr<ScreenshotTimers> screenshots)
+        : host_(host ? std::move(host) : std::make_shared<ILayoutScheduleHost>()), screenshots_(std::move(screenshots)) {}
+
+    bool IsFullScreenMode() override { return host_->IsFullScreenMode(); }
+    void TryEnterFullScreenMode() override { host_->TryEnterFullScreenMode(); }
+    void ExitFullScreenMode() override { host_->ExitFullScreenMode(); }
+    platform::Task<void> RestoreLum() override { return host_->RestoreLum(); }
+    void SetIsAdTime(bool isAdTime) override { host_->SetIsAdTime(isAdTime); }
+    void ScreenCaptureLayoutStartEndTimer() override {
+        screenshots_->ScreenCaptureLayoutStartEndTimer();
+        host_->ScreenCaptureLayoutStartEndTimer();
+    }
+    void SetScreenshotTimerLayoutEnd(const std::string& boundary) override {
+        screenshots_->SetScreenshotTimerLayoutEnd(boundary);
+        host_->SetScreenshotTimerLayoutEnd(boundary);
+    }
+    void SetScreenshotTimerLayoutStart() override {
+        screenshots_->SetScreenshotTimerLayoutStart();
+        host_->SetScreenshotTimerLayoutStart();
+    }
+    void CleanDecryptedFiles() override { host_->CleanDecryptedFiles(); }
+
+private:
+    std::shared_ptr<ILayoutScheduleHost> host_;
+    std::shared_ptr<ScreenshotTimers> screenshots_;
+};
+
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
     const std::size_t length = std::char_traits<char>::length(prefix);
     return text.size() >= length && ::strncasecmp(text.c_str(), prefix, length) == 0;
@@ -69,8 +99,10 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
     : dispatcher_(platform::Dispatcher::Current()),
       grdMain_(grdMain),
       host_(std::move(host)),
-      scheduleMachine_(std::make_shared<LayoutScheduleMachine>(std::move(grdMain), std::move(scheduleHost))),
-      reporting_(std::make_shared<ReportingTimers>()),
+      screenshots_(std::make_shared<ScreenshotTimers>()),
+      scheduleMachine_(std::make_shared<LayoutScheduleMachine>(
+          std::move(grdMain), std::make_shared<ScreenshotScheduleHost>(std::move(scheduleHost), screenshots_))),
+      reporting_(std::make_shared<ReportingTimers>(screenshots_)),
       sync_(std::make_shared<SyncOrchestrator>(
           scheduleMachine_, [this] { return isRemovedDevice_ || isLeavingPage_; },
           [weak = std::weak_ptr<ReportingTimers>(reporting_)] {
@@ -79,6 +111,10 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
                       static_cast<std::int32_t>(PushNotificationActionType::PUSH_ID_CLIENT_STOP_SENDING_DOWNLOAD_PROGRESS));
           })) {
     const std::weak_ptr<LayoutScheduleMachine> machine = scheduleMachine_;
+    screenshots_->SetCurrentLayoutSource([machine] {
+        const auto schedule = machine.lock();
+        return schedule && schedule->currentLayout() ? schedule->currentLayout()->layoutId : 0;
+    });
     reporting_->SetPlaybackControl(
         [machine] {
             if (const auto schedule = machine.lock()) schedule->CleanCurrentSchedule();
@@ -123,6 +159,7 @@ void MainPageLogic::OnNavigatedTo() {
 
 void MainPageLogic::OnNavigatedFrom() {
     UnsubscribeFromCommandChannels();
+    screenshots_->StopScreenshotTimer();
     if (subscriptions_.empty()) return;
     host_->SetDisplayRequestActive(false);
     LumEventListner::AuthenticationStatusChanged().Remove(subscriptions_[0]);
@@ -312,7 +349,7 @@ platform::Task<void> MainPageLogic::HandleOnboardingCustomerChanged() {
     co_await CleanApp(true);
 }
 
-void MainPageLogic::Current_VisibilityChanged(bool visible) { isScreenVisibile_ = visible; }
+void MainPageLogic::Current_VisibilityChanged(bool visible) { screenshots_->SetScreenVisible(visible); }
 
 void MainPageLogic::App_EnteredBackground() {
     try {

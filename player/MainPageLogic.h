@@ -21,6 +21,7 @@
 #include "player/IPageViewModel.h"
 #include "player/LayoutScheduleMachine.h"
 #include "player/ReportingTimers.h"
+#include "player/ScreenshotTimers.h"
 #include "player/SyncOrchestrator.h"
 
 namespace lumora {
@@ -112,13 +113,14 @@ public:
     void SettingsViewModel_OfflineDataLoaded();
 
     bool isRemovedDevice() const { return isRemovedDevice_; }
-    bool isScreenVisibile() const { return isScreenVisibile_; }
+    bool isScreenVisibile() const { return screenshots_->isScreenVisibile(); }
     LayoutScheduleMachine& ScheduleMachine() { return *scheduleMachine_; }
     SyncOrchestrator& Sync() { return *sync_; }
     // The reporting timers and the server's status windows, also for the command dispatch.
     ReportingTimers& Reporting() { return *reporting_; }
     // The page's own settings view model; none when no factory is installed.
     const std::shared_ptr<IPageViewModel>& settingsViewModel() const { return settingsViewModel_; }
+    ScreenshotTimers& Screenshots() { return *screenshots_; }
 
 private:
     platform::Task<void> HandleAuthenticationCode(std::int32_t code);
@@ -137,6 +139,7 @@ private:
     platform::Dispatcher& dispatcher_;
     std::shared_ptr<IContainerView> grdMain_;
     std::shared_ptr<IMainPageHost> host_;
+    std::shared_ptr<ScreenshotTimers> screenshots_;
     std::shared_ptr<LayoutScheduleMachine> scheduleMachine_;
     std::shared_ptr<ReportingTimers> reporting_;
     std::shared_ptr<SyncOrchestrator> sync_;
@@ -151,7 +154,6 @@ private:
     bool isRemovedDevice_ = false;
     // Set once the page is being left for onboarding: no resync may start any more.
     bool isLeavingPage_ = false;
-    bool isScreenVisibile_ = true;
 };
 
 }  // namespace lumora

@@ -1,7 +1,5 @@
 #include "player/ReportingTimers.h"
 
-#include <charconv>
-#include <limits>
 #include <string>
 
 #include "download/DownloadingHelper.h"
@@ -15,6 +13,7 @@
 #include "foundation/LumExtensions.h"
 #include "player/App.h"
 #include "player/ConfigurationUpdate.h"
+#include "player/ConfiguredInterval.h"
 #include "player/LayoutHelper.h"
 #include "player/UnavailableStep.h"
 #include "records/DeviceOnOffManager.h"
@@ -30,9 +29,6 @@ using namespace std::chrono;
 using C = LumConstants;
 using Action = PushNotificationActionType;
 
-// The longest interval a timer is armed with; longer configured values are cut to it.
-constexpr platform::Duration kLongestInterval = milliseconds{std::numeric_limits<std::int32_t>::max()};
-
 struct UploadSetting {
     const char* intervalKey;
     bool inMinutes;
@@ -46,19 +42,6 @@ constexpr std::array<UploadSetting, 6> kUploadSettings{{
     {C::SETTING_FREQUENCY_OF_CONTENT_PLAYBACK_UPDATE_KEY, false},
     {C::SETTING_LOG_UPDATE_INTERVAL_TIME_KEY, true},
 }};
-
-// The configured interval; none when the value is below 1, absent or not a whole number.
-std::optional<platform::Duration> ConfiguredInterval(const UploadSetting& setting) {
-    const std::string text = platform::ToText(SettingsHelper::ReadSetting(setting.intervalKey, false));
-    std::int64_t count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error == std::errc::result_out_of_range) count = std::numeric_limits<std::int64_t>::max();
-    else if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (count < 1) return std::nullopt;
-    const std::int64_t limit = duration_cast<seconds>(kLongestInterval).count() / (setting.inMinutes ? 60 : 1);
-    if (count > limit) return kLongestInterval;
-    return setting.inMinutes ? platform::Duration{minutes{count}} : platform::Duration{seconds{count}};
-}
 
 void RunUpload(ReportingTimers::Upload upload) {
     switch (upload) {
@@ -80,7 +63,9 @@ void RunUpload(ReportingTimers::Upload upload) {
 
 }  // namespace
 
-ReportingTimers::ReportingTimers() : dispatcher_(platform::Dispatcher::Current()) {}
+ReportingTimers::ReportingTimers(std::shared_ptr<ScreenshotTimers> screenshots)
+    : dispatcher_(platform::Dispatcher::Current()),
+      screenshots_(screenshots ? std::move(screenshots) : std::make_shared<ScreenshotTimers>()) {}
 
 platform::Task<void> ReportingTimers::InitializeReportingTimers() {
     const auto self = shared_from_this();
@@ -98,7 +83,7 @@ platform::Task<void> ReportingTimers::SetReportingTimers() {
     LumUtility::DoPanelOnIfNotDoneToday();
     SetPanelOffTimer();
     co_await SetOnOffTimer();
-    LogUnavailableStep("MainPage.SetReportingTimers", "SetScreenshotTimer");
+    co_await screenshots_->SetScreenshotTimer();
     SetPanelStatusCollectionTimer();
     SetPanelStatusUploadTimer();
     SetSnapshotsUploadTimer();
@@ -115,7 +100,7 @@ platform::Task<void> ReportingTimers::StopReportingTimers(bool IsAppActive) {
         co_await platform::RunOnPool(handlePanelOff);
     }
     StopPanelOffTimer();
-    LogUnavailableStep("MainPage.StopReportingTimers", "the screenshot timer");
+    screenshots_->StopScreenshotTimer();
     StopPanelStatusCollectionTimer();
     if (IsAppActive) {
         timerOnOffCollection_.reset();
@@ -141,7 +126,8 @@ void ReportingTimers::SetUploadTimer(Upload upload) {
             if (const auto self = weak.lock()) platform::Task<void> tick = self->UploadTick(upload);
         };
     }
-    const std::optional<platform::Duration> interval = ConfiguredInterval(kUploadSettings[static_cast<std::size_t>(upload)]);
+    const UploadSetting& setting = kUploadSettings[static_cast<std::size_t>(upload)];
+    const std::optional<platform::Duration> interval = ConfiguredInterval(setting.intervalKey, setting.inMinutes);
     if (!interval) {
         entry.timer->Stop();
         return;

@@ -10,6 +10,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/DispatcherTimer.h"
 #include "platform/Task.h"
+#include "player/ScreenshotTimers.h"
 
 namespace lumora {
 
@@ -22,7 +23,9 @@ class ReportingTimers : public std::enable_shared_from_this<ReportingTimers> {
 public:
     enum class Upload { PanelStatus, Snapshots, DeviceError, DataCollection, ContentPlayback, Log };
 
-    ReportingTimers();
+    // The periodic screenshots run beside the reporting timers; without screenshots given, they
+    // have their own.
+    explicit ReportingTimers(std::shared_ptr<ScreenshotTimers> screenshots = nullptr);
     ReportingTimers(const ReportingTimers&) = delete;
     ReportingTimers& operator=(const ReportingTimers&) = delete;
 
@@ -78,6 +81,7 @@ public:
     bool IsPanelStatusCollectionRunning() const;
     bool IsStopSendDeviceAndPanelStatusRunning() const;
     bool IsStopSendDownloadProgressRunning() const;
+    ScreenshotTimers& Screenshots() { return *screenshots_; }
 
 private:
     struct UploadTimer {
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<platform::DispatcherTimer> timerOnOffCollection_;
     PanelTimeTimer timerNextPanelOnTime_;
     PanelTimeTimer timerPanelOff_;
+    std::shared_ptr<ScreenshotTimers> screenshots_;
     std::function<void()> cleanCurrentSchedule_;
     std::function<platform::Task<void>()> resumePlayback_;
     // While the at-load processing has not closed the previous period, the heartbeat waits.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/LogData.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -171,7 +172,8 @@ bool UploadDeviceSnapshots() {
         if (!fs::is_directory(folder)) return false;
         std::vector<std::string> fileNames;
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.is_regular_file()) fileNames.push_back(entry.path().filename().string());
+            if (entry.is_regular_file() && !IsFileBeingWritten(entry.path().filename().string()))
+                fileNames.push_back(entry.path().filename().string());
         if (fileNames.empty()) return false;
         std::ranges::sort(fileNames);
         LumDeviceSnapshots body{LumUtility::GetServerDeviceId(), {}};

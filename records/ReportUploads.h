@@ -28,7 +28,8 @@ bool UploadTPAPlayBackMedia();
 bool UploadContentPlayBackError();
 // The log table exported to "DeviceLog/LumLogFile.txt" and posted zipped.
 bool UploadDeviceLog();
-// The files directly in "ScreenCapture", posted zipped; true when every file sent was deleted.
+// The files directly in "ScreenCapture" but those still being written, posted zipped; true when every
+// file sent was deleted.
 bool UploadDeviceSnapshots();
 
 // The on-demand screenshot "ScreenCaptureCurrent/<fileName>"; on success the folder is deleted.

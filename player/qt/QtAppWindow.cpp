@@ -8,6 +8,7 @@
 #include "foundation/LogHelper.h"
 #include "player/qt/AppFrame.h"
 #include "player/qt/MainPage.h"
+#include "player/qt/QtScreenPicture.h"
 
 namespace lumora {
 namespace {
@@ -78,5 +79,11 @@ void QtAppWindow::Activate() {
 }
 
 bool QtAppWindow::IsVisible() const { return frame_.isVisible() && !frame_.isMinimized(); }
+
+std::shared_ptr<const ScreenPicture> QtAppWindow::GrabScreen() {
+    QImage image = frame_.grab().toImage();
+    if (image.isNull()) return nullptr;
+    return std::make_shared<QtScreenPicture>(std::move(image));
+}
 
 }  // namespace lumora

@@ -32,6 +32,8 @@ public:
     void Navigate(AppPage page, const std::string& parameter) override;
     void Activate() override;
     bool IsVisible() const override;
+    // The window's widgets rendered as they are painted now, whether or not the window is shown.
+    std::shared_ptr<const ScreenPicture> GrabScreen() override;
 
 private:
     void ShowFullScreen();

@@ -19,6 +19,15 @@ TEST(CompanionActionsTest, GroupsWithoutAnActionFailAndUnknownGroupsAreRefused) 
     EXPECT_EQ(actions.Run("NoSuchGroup"), ActionResult::UnknownGroup);
 }
 
+TEST(CompanionActionsTest, TheScreenCaptureGroupsAreRefusedAsThePlayerTakesItsOwnScreenshots) {
+    const CompanionActions actions;
+    for (const char* group : {"GroupActionScreenCapturePeriodic", "GroupActionScreenCaptureLayoutStart",
+                              "GroupActionScreenCaptureLayoutEnd", "GroupActionScreenCaptureCurrent"}) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(actions.Run(group), ActionResult::Failed);
+    }
+}
+
 TEST(CompanionLauncherTest, StartsTheConfiguredCompanionWithTheGroupId) {
     testing::TempFolder folder;
     const auto script = folder.Path() / "companion.sh";

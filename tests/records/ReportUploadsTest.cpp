@@ -272,6 +272,21 @@ TEST_F(ReportUploadsTest, ScreenshotsAreTypedByTheirNamesAndOnlyTheFilesSentAreD
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(ReportUploadsTest, AScreenshotStillBeingWrittenIsNeitherSentNorDeleted) {
+    const fs::path folder = LumUtility::LocalFolder() / "ScreenCapture";
+    WriteFile(folder / "Screen-2024_03_15 10_00_00.png", "png");
+    WriteFile(folder / "Screen-2024_03_15 10_01_00.png.Xy12Ab.writing", "pn");
+
+    ASSERT_TRUE(APIHelper::UploadDeviceSnapshots());
+
+    const auto request = server.RequestsTo("/device-snapshots").at(0);
+    const auto entries = fakecms::ReportEndpoints::ArchiveEntries(fakecms::ReportEndpoints::FormPart(request, "file").content);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.begin()->first, "Screen-2024_03_15 10_00_00.png");
+    EXPECT_TRUE(fs::exists(folder / "Screen-2024_03_15 10_01_00.png.Xy12Ab.writing"));
+    EXPECT_FALSE(fs::exists(folder / "Screen-2024_03_15 10_00_00.png"));
+}
+
 TEST_F(ReportUploadsTest, AFailedScreenshotUploadKeepsTheFiles) {
     WriteFile(LumUtility::LocalFolder() / "ScreenCapture" / "Periodic_1.png", "x");
     reports.AnswerWith("/device-snapshots", 500);
