@@ -200,8 +200,11 @@ void ArchiveAndDeleteOldReportingFiles(bool isFreeSpaceShortage, const std::stri
     std::vector<fs::path> candidates;
     if (fileName.empty()) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (!entry.is_regular_file() || EndsWith(entry.path().filename().string(), WRITING_SUFFIX)) continue;
-            if (isFreeSpaceShortage || FileModificationUnixTime(entry.path()) < limit) candidates.push_back(entry.path());
+            if (!entry.is_regular_file()) continue;
+            const bool old = FileModificationUnixTime(entry.path()) < limit;
+            // A file being written is young: one older than the limit is what a cut-off write left.
+            const bool beingWritten = EndsWith(entry.path().filename().string(), WRITING_SUFFIX);
+            if (beingWritten ? old : isFreeSpaceShortage || old) candidates.push_back(entry.path());
         }
     } else {
         const fs::path file = folder / fileName;

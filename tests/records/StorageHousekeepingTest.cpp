@@ -173,9 +173,12 @@ TEST_F(StorageHousekeepingTest, OnceADayOnlyReportDataOlderThanThirtyDaysGoes) {
         dispatcher.VirtualClock().SetLocalNow(moment);
         LogManager::AddLog("line");
         const std::string shot = "shot-" + Moment(moment).substr(0, 10) + ".png";
-        Touch("ScreenCapture", shot);
+        const std::string cutOff = shot + ".Ab12Cd.writing";
         const std::chrono::sys_time<std::chrono::milliseconds> written{std::chrono::milliseconds{Stamp(moment)}};
-        fs::last_write_time(Folder("ScreenCapture") / shot, fs::file_time_type::clock::from_sys(written));
+        for (const std::string& name : {shot, cutOff}) {
+            Touch("ScreenCapture", name);
+            fs::last_write_time(Folder("ScreenCapture") / name, fs::file_time_type::clock::from_sys(written));
+        }
     }
     dispatcher.VirtualClock().SetLocalNow(At(10, 0, 0));
     const auto counts = [] {
@@ -190,7 +193,8 @@ TEST_F(StorageHousekeepingTest, OnceADayOnlyReportDataOlderThanThirtyDaysGoes) {
     EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 1}));
     EXPECT_EQ(DataCollectionManager::GetDataCollection().at(0).timeOfStatus, Stamp(recent));
     EXPECT_EQ(LogManager::GetLog().at(0).LogTime, Moment(recent));
-    EXPECT_EQ(Names("ScreenCapture"), std::vector<std::string>{"shot-2024-02-14.png"});
+    EXPECT_EQ(Names("ScreenCapture"),
+              (std::vector<std::string>{"shot-2024-02-14.png", "shot-2024-02-14.png.Ab12Cd.writing"}));
     EXPECT_EQ(FlatText(C::SETTING_LAST_ARCHIVE_OR_DELETE_OLD_FILE_TIME), "2024-03-15 10:00:00");
 
     dispatcher.VirtualClock().SetLocalNow(At(18, 0, 0));
