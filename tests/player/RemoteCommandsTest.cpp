@@ -13,13 +13,18 @@
 #include "control/RemoteCommandHandler.h"
 #include "fakecms/FakeCmsServer.h"
 #include "fakecms/SampleCustomer.h"
+#include "foundation/BackgroundTaskRegistry.h"
 #include "foundation/DeviceSound.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LumUtilityBackgroundTasks.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/NetworkState.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/PanelPowerControl.h"
 #include "foundation/SettingsHelper.h"
+#include "player/App.h"
+#include "player/BackgroundTaskHost.h"
+#include "player/FakeAppWindow.h"
 #include "player/MainPageLogic.h"
 #include "player/SampleDeviceFixture.h"
 #include "server/TransportLimits.h"
@@ -197,6 +202,45 @@ TEST_F(RemoteCommandsTest, ABrokerRestartLosesNoCommandSentAfterTheRecheckAndDup
     Send(204, 3);
     ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(204).size() >= 2; }));
     EXPECT_EQ(Acknowledgements(204).size(), 2u);
+}
+
+TEST_F(RemoteCommandsTest, ACommandPushedWhileTheWindowIsHiddenAndSentOverAmqpTooIsCarriedOutOnce) {
+    LUMORA_REQUIRE_BROKER(broker);
+    const auto window = std::make_shared<FakeAppWindow>();
+    window->visible = false;
+    App app{window};
+    const auto backgroundTasks = std::make_shared<BackgroundTaskHost>(dispatcher);
+    BackgroundTaskRegistry::Current().UnregisterAll(false);
+    LumUtility::RegisterBackgroundTask();
+    backgroundTasks->Start();
+    page->StartRabbitMQCommunication();
+    ASSERT_TRUE(PumpUntil([] { return RabbitMQHelper::IsConsumerRunning(); }));
+    const std::size_t configRequests = server.RequestsTo("/deviceConfig").size();
+    const auto push = [](std::int32_t messageId) {
+        BackgroundTaskRegistry::Current().PushNotificationReceived.Invoke(
+            R"({"messageId":)" + std::to_string(messageId) + R"(,"pushId":10,"deviceId":101})");
+    };
+    const auto settled = [&](std::int32_t marker) {
+        return PumpUntil([&] { return Acknowledgements(marker).size() >= 2 && backgroundTasks->RunningActivations() == 0; });
+    };
+
+    // Pushed first, then delivered by the broker.
+    push(301);
+    Send(301, 10);
+    Send(302, 3);
+    ASSERT_TRUE(settled(302));
+    // Delivered by the broker first, then pushed.
+    Send(303, 10);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(303).size() >= 2; }));
+    push(303);
+    Send(304, 3);
+    ASSERT_TRUE(settled(304));
+
+    EXPECT_EQ(Acknowledgements(301), (std::vector<std::string>{"10:RECEIVED", "10:DONE"}));
+    EXPECT_EQ(Acknowledgements(303), (std::vector<std::string>{"10:RECEIVED", "10:DONE"}));
+    EXPECT_EQ(server.RequestsTo("/deviceConfig").size(), configRequests + 2);
+    backgroundTasks->Stop();
+    BackgroundTaskRegistry::Current().UnregisterAll(false);
 }
 
 }  // namespace

@@ -13,11 +13,22 @@ TestAppContext::TestAppContext(std::map<std::string, std::string> configuration)
     // Processes the test starts (the companion) use the same folders.
     if (const char* home = std::getenv("LUMORA_HOME")) previousHome_ = home;
     ::setenv("LUMORA_HOME", root_.Path().c_str(), 1);
+    // and leave the user's own configuration (the companion's task-schedule units) alone.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) previousConfigHome_ = config;
+    ::setenv("XDG_CONFIG_HOME", (root_.Path() / "config").c_str(), 1);
 }
 
 TestAppContext::~TestAppContext() {
     LogHelper::WaitUntilIdle();
     platform::AppContext::Install(nullptr);
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && root_.Path() / "config" == config) {
+        if (previousConfigHome_) {
+            ::setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+    }
     const char* home = std::getenv("LUMORA_HOME");
     if (home == nullptr || root_.Path() != home) return;
     if (previousHome_) {

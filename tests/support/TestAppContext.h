@@ -10,8 +10,8 @@
 
 namespace lumora::testing {
 
-// A process context below a fresh temporary root, installed (and named by LUMORA_HOME) for the
-// object's lifetime.
+// A process context below a fresh temporary root, installed (and named by LUMORA_HOME, with
+// XDG_CONFIG_HOME below it) for the object's lifetime.
 class TestAppContext {
 public:
     explicit TestAppContext(std::map<std::string, std::string> configuration = {});
@@ -26,6 +26,7 @@ private:
     TempFolder root_;
     std::shared_ptr<platform::AppContext> context_;
     std::optional<std::string> previousHome_;
+    std::optional<std::string> previousConfigHome_;
 };
 
 }  // namespace lumora::testing
