@@ -22,6 +22,7 @@
 #include "player/MainPageLogic.h"
 #include "player/SampleDeviceFixture.h"
 #include "records/StorageHousekeeping.h"
+#include "support/TempFolder.h"
 
 namespace lumora::testing {
 namespace {
@@ -245,6 +246,31 @@ TEST_F(BackgroundTasksTest, AnUpgradeCommandAsksForTheNewestPackageThenChecksThe
     Settle();
     EXPECT_EQ(server.RequestsTo("/app-upgrade/download2").size(), 2u);
     EXPECT_TRUE(logs->Contains("CheckAppUpgrade => Available: False, ignoreUpgradeTime: False"));
+}
+
+TEST_F(BackgroundTasksTest, ARemoveCommandWipesDataAndSettingsAndHasTheCompanionDeleteTheTaskSchedule) {
+    TempFolder companionFolder;
+    const fs::path companion = companionFolder.Path() / "companion.sh";
+    const fs::path launches = companionFolder.Path() / "launches.txt";
+    std::ofstream(companion) << "#!/bin/sh\necho \"$1\" >> '" << launches.string() << "'\n";
+    fs::permissions(companion, fs::perms::owner_all);
+    ::setenv("LUMORA_COMPANION", companion.c_str(), 1);
+    const fs::path media = LumUtility::LocalFolder() / "Content" / "900";
+    fs::create_directories(media.parent_path());
+    std::ofstream(media) << "media";
+
+    Push(801, 6);
+    ASSERT_TRUE(ActivationsEnded());
+    ::unsetenv("LUMORA_COMPANION");
+
+    EXPECT_FALSE(fs::exists(media));
+    EXPECT_TRUE(Stored(C::SERVER_GENERATED_DEVICE_IDENTIFIER).empty());
+    ASSERT_FALSE(Acknowledgements(801).empty());
+    EXPECT_EQ(Acknowledgements(801).front(), "6:RECEIVED");
+    ASSERT_TRUE(PumpUntil([&launches] { return fs::exists(launches); }));
+    std::string group;
+    std::ifstream(launches) >> group;
+    EXPECT_EQ(group, "GroupActionDeleteTaskSchedule");
 }
 
 }  // namespace
