@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,16 @@ void WriteAll(int descriptor, std::string_view content, const std::string& what)
         }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for every thread).
+mode_t CreationMask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 022;
 }
 
 // The rename is durable only once the folder's entry is on the disk.
@@ -44,7 +55,7 @@ void WriteThroughTemporary(const std::filesystem::path& file, std::string_view c
     if (descriptor < 0) ThrowErrno(what);
     try {
         struct stat existing {};
-        const mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+        const mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CreationMask());
         if (::fchmod(descriptor, mode) != 0) ThrowErrno(what);
         WriteAll(descriptor, content, what);
         if (::fsync(descriptor) != 0) ThrowErrno(what);

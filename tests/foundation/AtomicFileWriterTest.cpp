@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,22 @@ TEST(AtomicFileWriterTest, AMarkedWriteReplacesTheFileWholeAndLeavesNoTemporaryF
     EXPECT_EQ(Read(file), "second");
     EXPECT_THAT(Names(folder.Path()), ::testing::ElementsAre(file.filename().string()));
     EXPECT_THROW(WriteFileAtomicallyMarked(folder.Path() / "missing" / "shot.png", "x"), std::system_error);
+}
+
+TEST(AtomicFileWriterTest, ANewFileFollowsTheCreationMaskAndAReplacedFileKeepsItsMode) {
+    testing::TempFolder folder;
+    const mode_t previousMask = ::umask(077);
+    const fs::path created = folder.Path() / "created.json";
+    WriteFileAtomically(created, "{}");
+    const fs::path replaced = folder.Path() / "replaced.json";
+    WriteFileAtomically(replaced, "{}");
+    fs::permissions(replaced, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    WriteFileAtomically(replaced, "{\"a\":1}");
+    ::umask(previousMask);
+
+    EXPECT_EQ(fs::status(created).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(replaced).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(AtomicFileWriterTest, OnlyNamesEndingInTheWritingMarkAreBeingWritten) {
