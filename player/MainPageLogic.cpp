@@ -8,7 +8,6 @@
 
 #include "control/AppUpgradePackage.h"
 #include "control/TPAPackages.h"
-#include "foundation/BackgroundWork.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/Enumerations.h"
 #include "foundation/LogHelper.h"
@@ -211,7 +210,8 @@ platform::Task<void> MainPageLogic::Page_Loaded() {
         SyncOrchestrator::ReportLinkedLocalServer();
         SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS, false);
         co_await reporting_->InitializeReportingTimers();
-        BackgroundWork::Start([] { APIHelper::GetLatestAppPackage(); }, "MainPage.GetLatestAppPackage");
+        auto getLatestAppPackage = [] { APIHelper::GetLatestAppPackage(); };
+        co_await platform::RunOnPool(getLatestAppPackage);
         APIHelper::GetAndSaveTPAPackage();
         platform::Task<void> copyHtml = SyncOrchestrator::CopyHtmlContentToLocalFolder();
         LumUtility::ClearOnboardLoadStatus();

@@ -348,10 +348,10 @@ void SyncOrchestrator::ReportLinkedLocalServer() {
 void SyncOrchestrator::AddDeviceAndPanelStatusAfterOnboard() {
     BackgroundWork::Start(
         [] {
-            const std::string onboarded = platform::ToText(SettingsHelper::GetLocalStorageValue(C::ONBOARD_DATETIME));
-            APIHelper::DataCollectionIntoLocal(false, false, onboarded, true);
+            const std::string loaded = platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME));
+            APIHelper::DataCollectionIntoLocal(false, false, loaded, true);
             const platform::LocalTime moment =
-                LumUtility::IsBlankText(onboarded) ? LumExtensions::ServerNow() : LumExtensions::ToLumDateTime(onboarded);
+                LumUtility::IsBlankText(loaded) ? LumExtensions::ServerNow() : LumExtensions::ToLumDateTime(loaded);
             LumUtility::PanelStatusCollectionIntoLocal(moment, false, false, true);
         },
         "MainPage.AddDeviceAndPanelStatusAfterOnboard");
