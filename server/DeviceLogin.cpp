@@ -5,6 +5,7 @@
 
 #include "foundation/DeviceRecords.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LogHelper.h"
 #include "foundation/LumEventListner.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
@@ -97,6 +98,11 @@ std::optional<std::string> RenewDeviceAuthToken(const std::string& refusedToken)
     const std::lock_guard lock(loginMutex);
     const std::string stored = LumUtility::GetAuthToken();
     if (!LumUtility::IsBlankText(stored) && stored != refusedToken) return stored;
+    // A removed device has no server identity left: a login would only sign a wiped device in again.
+    if (LumUtility::HasPendingDeviceId()) {
+        LogHelper::LogMessage("No server device id stored; the device is not logged in again");
+        return std::string();
+    }
     return LogIn(false);
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +21,7 @@
 #include "foundation/DeviceSound.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityBackgroundTasks.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/NetworkState.h"
 #include "foundation/NetworkUtility.h"
@@ -52,7 +57,8 @@ public:
 
 class PageHost final : public IMainPageHost {
 public:
-    void NavigateToOnboarding() override {}
+    void NavigateToOnboarding() override { ++onboardingNavigations; }
+    std::atomic<int> onboardingNavigations{0};
 };
 
 // A playing device of the sample customer whose commands come over a real broker.
@@ -104,8 +110,9 @@ protected:
     ScopedNetworkState network{std::make_shared<FixedNetworkState>(
         ConnectionProfile{"Ethernet", NetworkConnectivityLevel::InternetAccess, "eth0"}, std::vector<HostName>{})};
     std::shared_ptr<RecordingPanels> panels = std::make_shared<RecordingPanels>();
+    std::shared_ptr<PageHost> host = std::make_shared<PageHost>();
     std::shared_ptr<MainPageLogic> page =
-        std::make_shared<MainPageLogic>(root, std::make_shared<PageHost>(), std::make_shared<ILayoutScheduleHost>());
+        std::make_shared<MainPageLogic>(root, host, std::make_shared<ILayoutScheduleHost>());
 };
 
 TEST_F(RemoteCommandsTest, EachCommandKindOverAmqpIsCarriedOutOnceAndAcknowledgedTruthfully) {
@@ -241,6 +248,53 @@ TEST_F(RemoteCommandsTest, ACommandPushedWhileTheWindowIsHiddenAndSentOverAmqpTo
     EXPECT_EQ(server.RequestsTo("/deviceConfig").size(), configRequests + 2);
     backgroundTasks->Stop();
     BackgroundTaskRegistry::Current().UnregisterAll(false);
+}
+
+TEST_F(RemoteCommandsTest, DeletingContentRestartingAndRemovingActOnTheWholeDevice) {
+    LUMORA_REQUIRE_BROKER(broker);
+    namespace fs = std::filesystem;
+    // The companion stands in for the restart: it only notes the group it was started with.
+    const fs::path companion = LumUtility::LocalFolder().parent_path() / "recording-companion";
+    const fs::path started = LumUtility::LocalFolder().parent_path() / "companion-starts.txt";
+    std::ofstream(companion) << "#!/bin/sh\necho \"$1\" >> '" << started.string() << "'\n";
+    fs::permissions(companion, fs::perms::owner_all);
+    ::setenv("LUMORA_COMPANION", companion.c_str(), 1);
+    const auto startedGroups = [&started] {
+        std::vector<std::string> groups;
+        std::ifstream lines(started);
+        for (std::string line; std::getline(lines, line);) groups.push_back(line);
+        return groups;
+    };
+    const fs::path leftover = LumUtility::LocalFolder() / C::CONTENT_FOLDER_NAME / "leftover.bin";
+    fs::create_directories(leftover.parent_path());
+    std::ofstream(leftover) << "stale";
+    page->StartRabbitMQCommunication();
+    ASSERT_TRUE(PumpUntil([] { return RabbitMQHelper::IsConsumerRunning(); }));
+
+    const std::size_t schedulesBefore = server.RequestsTo("/schedule/101").size();
+    Send(301, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(301).size() >= 2; }));
+    EXPECT_EQ(Acknowledgements(301), (std::vector<std::string>{"1:RECEIVED", "1:DONE"}));
+    EXPECT_TRUE(PumpUntil([&] { return server.RequestsTo("/schedule/101").size() > schedulesBefore; }, 10s));
+    EXPECT_FALSE(fs::exists(leftover));
+
+    Send(302, 17);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(302).size() >= 2; }));
+    EXPECT_EQ(Acknowledgements(302), (std::vector<std::string>{"17:RECEIVED", "17:DONE"}));
+    EXPECT_TRUE(PumpUntil([&] { return !startedGroups().empty(); }, 10s));
+    EXPECT_EQ(startedGroups(), (std::vector<std::string>{C::GROUP_ACTION_RESTART}));
+    ::unsetenv("LUMORA_COMPANION");
+
+    Send(303, 6);
+    ASSERT_TRUE(PumpUntil([&] { return host->onboardingNavigations == 1; }));
+    // Its end is still reported, and refused: the token went with the data, and a wiped device is not logged in again.
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(303).size() >= 2; }));
+    EXPECT_TRUE(page->isRemovedDevice());
+    EXPECT_FALSE(SettingsHelper::GetLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN).has_value());
+    EXPECT_EQ(platform::ToText(SettingsHelper::ReadSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, false)),
+              "TESTDEVICE01");
+    EXPECT_EQ(Acknowledgements(303), (std::vector<std::string>{"6:RECEIVED", "6:DONE"}));
+    EXPECT_TRUE(server.RequestsTo("/device/login").empty());
 }
 
 }  // namespace

@@ -61,6 +61,13 @@ protected:
     }
 
     static bool Answered(const Verb& verb) { return verb.call ? verb.call() : verb.postStatus() == 200; }
+    // GET and PUT give no result; the POST core hands back the 401.
+    static void ExpectRefused(const Verb& verb) {
+        if (verb.call)
+            EXPECT_FALSE(verb.call());
+        else
+            EXPECT_EQ(verb.postStatus(), 401);
+    }
 
     std::vector<RecordedRequest> Guarded(const char* method) {
         std::vector<RecordedRequest> matching;
@@ -88,6 +95,20 @@ TEST_F(TokenRenewalTest, RequestWithoutStoredTokenLogsInOnceAndIsResentWithTheNe
     }
 }
 
+TEST_F(TokenRenewalTest, ARemovedDeviceIsNotLoggedInAgain) {
+    SettingsHelper::RemoveLocalStorageKey("SeverDeviceAuthToken");
+    SettingsHelper::RemoveLocalStorageKey("5DeviceIdentifierSeverGenerated");
+    for (const auto& verb : Verbs()) {
+        SCOPED_TRACE(verb.method);
+        server.ClearRequests();
+
+        ExpectRefused(verb);
+        EXPECT_EQ(Guarded(verb.method).size(), 1u);
+        EXPECT_TRUE(server.RequestsTo("/device/login").empty());
+        EXPECT_FALSE(SettingsHelper::GetLocalStorageValue("SeverDeviceAuthToken").has_value());
+    }
+}
+
 TEST_F(TokenRenewalTest, ResendRefusedAgainEndsWithoutSecondLogin) {
     StoreToken("stale");
     server.Fail("", "/guarded", Fault::Status(401));
@@ -95,10 +116,7 @@ TEST_F(TokenRenewalTest, ResendRefusedAgainEndsWithoutSecondLogin) {
         SCOPED_TRACE(verb.method);
         server.ClearRequests();
 
-        if (verb.call)
-            EXPECT_FALSE(verb.call());
-        else
-            EXPECT_EQ(verb.postStatus(), 401);
+        ExpectRefused(verb);
         EXPECT_EQ(Guarded(verb.method).size(), 2u);
         EXPECT_EQ(server.RequestsTo("/device/login").size(), 1u);
         EXPECT_EQ(FlatText("SeverDeviceAuthToken"), server.CurrentToken());
