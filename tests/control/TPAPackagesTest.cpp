@@ -172,6 +172,23 @@ TEST_F(TPAPackagesTest, ANewPackageIsUnpackedHandedOverForItsConfinedFolderAndIt
     EXPECT_EQ(Launches(1).size(), 1u);
 }
 
+TEST_F(TPAPackagesTest, AVersionAnAppReportsReplacesItsEntryAndIsUploadedWithTheOthers) {
+    LumUtility::SaveTPAVersions({{kApp, "1.0"}, {6, "2.0"}});
+    for (const char* blank : {"", "  "}) APIHelper::SaveTPAVersionAndUpload(kApp, blank);
+    dispatcher.RunUntilIdle();
+    EXPECT_TRUE(server.RequestsTo("/tpa/versions").empty());
+
+    APIHelper::SaveTPAVersionAndUpload(kApp, "3.1");
+    APIHelper::SaveTPAVersionAndUpload(7, "0.9");
+    dispatcher.RunUntilIdle();
+    for (int wait = 0; wait < 1000 && server.RequestsTo("/tpa/versions").size() < 2; ++wait)
+        std::this_thread::sleep_for(10ms);
+
+    const std::vector<TPAVersion> expected{{kApp, "3.1"}, {6, "2.0"}, {7, "0.9"}};
+    EXPECT_EQ(json::Json(Versions()), json::Json(expected));
+    EXPECT_EQ(LastUpload(), json::Json(expected).dump());
+}
+
 TEST_F(TPAPackagesTest, TheUpdateTypeChoosesTheCompanionsCopy) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
         {"DELETE_AND_UPDATE", "GroupActionDeleteAndUpdateContentFromLocal"},
