@@ -24,7 +24,9 @@ namespace lumora::testing {
 class PlaybackFixture : public ::testing::Test {
 protected:
     PlaybackFixture() : PlaybackFixture(std::map<std::string, std::string>{}) {}
-    explicit PlaybackFixture(std::map<std::string, std::string> configuration) : context(std::move(configuration)) {
+    // In memory: a virtual day commits thousands of proof-of-play rows, which on a busy disk take minutes.
+    explicit PlaybackFixture(std::map<std::string, std::string> configuration)
+        : context(TestAppContext::InMemory{}, std::move(configuration)) {
         LogHelper::InstallSink(logs);
         SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_APP_WIDTH, 1920.0);
         SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_APP_HEIGHT, 1080.0);

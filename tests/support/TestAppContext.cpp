@@ -6,7 +6,14 @@
 
 namespace lumora::testing {
 
-TestAppContext::TestAppContext(std::map<std::string, std::string> configuration) {
+TestAppContext::TestAppContext(std::map<std::string, std::string> configuration) { Install(std::move(configuration)); }
+
+TestAppContext::TestAppContext(InMemory, std::map<std::string, std::string> configuration)
+    : root_(TempFolder::InMemoryBase()) {
+    Install(std::move(configuration));
+}
+
+void TestAppContext::Install(std::map<std::string, std::string> configuration) {
     context_ = std::make_shared<platform::AppContext>(platform::AppPaths::UnderRoot(root_.Path()),
                                                       platform::Configuration(std::move(configuration)));
     platform::AppContext::Install(context_);

@@ -15,6 +15,9 @@ namespace lumora::testing {
 class TestAppContext {
 public:
     explicit TestAppContext(std::map<std::string, std::string> configuration = {});
+    // The root below TempFolder::InMemoryBase().
+    struct InMemory {};
+    TestAppContext(InMemory, std::map<std::string, std::string> configuration);
     ~TestAppContext();
     TestAppContext(const TestAppContext&) = delete;
     TestAppContext& operator=(const TestAppContext&) = delete;
@@ -23,6 +26,8 @@ public:
     const std::filesystem::path& Root() const { return root_.Path(); }
 
 private:
+    void Install(std::map<std::string, std::string> configuration);
+
     TempFolder root_;
     std::shared_ptr<platform::AppContext> context_;
     std::optional<std::string> previousHome_;
