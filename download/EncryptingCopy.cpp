@@ -45,11 +45,15 @@ EncryptingCopy::EncryptingCopy(const fs::path& folder, const std::string& fileId
     if (!digest_) throw std::runtime_error("MD5 is not available");
 }
 
-EncryptingCopy::~EncryptingCopy() {
+EncryptingCopy::~EncryptingCopy() { Abandon(); }
+
+void EncryptingCopy::Abandon() {
     Drain();
     output_.reset();
+    if (encrypted_.empty()) return;
     std::error_code ignored;
     fs::remove(encrypted_, ignored);
+    encrypted_.clear();
 }
 
 void EncryptingCopy::Begin(const fs::path& plainFile, std::uint64_t plainBytes) {

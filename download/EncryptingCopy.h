@@ -41,6 +41,9 @@ public:
     std::optional<std::uint64_t> PlainSize() const;
     // Ends and flushes the encryption; the plain bytes' MD5 digest in lower-case hex.
     std::string Finish();
+    // Lets go of "<fileId>_en" for a copy in the other format: waits for its threads, deletes what it
+    // wrote and from then on writes and deletes nothing.
+    void Abandon();
     // Whether it writes the chunked format of large files.
     bool IsLarge() const { return large_; }
     // "<fileId>_en", complete once Finish has returned.

@@ -191,7 +191,10 @@ platform::Task<void> VerifyAndStore(std::shared_ptr<DownloadInfo> item, fs::path
     // The stored format follows the file's real size, whatever size the server declared.
     auto inFormat = [copy, plainFile, folder, fileId] {
         const bool large = SizeOf(plainFile).value_or(0) >= CurrentDownloadLimits().largeFileSize;
-        return large == copy->IsLarge() ? copy : std::make_shared<EncryptingCopy>(folder, fileId, large);
+        if (large == copy->IsLarge()) return copy;
+        // The transfer's copy may still be writing the file the new one takes.
+        copy->Abandon();
+        return std::make_shared<EncryptingCopy>(folder, fileId, large);
     };
     copy = co_await OnTransferPool(inFormat);
     const bool large = copy->IsLarge();
