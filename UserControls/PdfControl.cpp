@@ -17,6 +17,7 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumExceptions.h"
 #include "foundation/LumExtensions.h"
+#include "server/OutsideServices.h"
 
 namespace lumora {
 
@@ -70,8 +71,7 @@ platform::Task<void> PdfControl::LoadPDFContent() {
             SetProgressRing();
             std::optional<std::vector<QImage>> pages;
             if (isPdfOnline_) {
-                LogHelper::LogMessage("PDFControl.LoadPDFContent: the document " + pdfUrl_ +
-                                      " is not stored; documents at web addresses are not shown");
+                pages = co_await OpenOnline();
             } else {
                 pages = co_await OpenOffline();
             }
@@ -97,25 +97,36 @@ platform::Task<void> PdfControl::LoadPDFContent() {
 platform::Task<std::optional<std::vector<QImage>>> PdfControl::OpenOffline() {
     const auto self = shared_from_this();
     const std::string fileName = pdfUrl_;
-    const bool stretched = isStretched_;
-    const double cellWidth = Container().Width;
-    const double ratio = Widget()->devicePixelRatioF();
-    auto read = [fileName, stretched, cellWidth, ratio] {
+    auto read = [fileName, render = PageRenderer()] {
         const LumUtility::ContentStream stream = LumUtility::GetContentStream(fileName);
         StoredDocument document;
         document.missing = stream.missing;
-        if (!stream.bytes) return document;
-        const auto sizing = [stretched, cellWidth](const std::vector<QSizeF>& sizes, std::size_t page) {
-            const double width = PdfScrollPlan::ListWidth(stretched, sizes.back().width(), cellWidth);
-            const QSizeF own = sizes[page];
-            return QSizeF(width, own.width() > 0 ? width * own.height() / own.width() : own.height());
-        };
-        document.pages = PdfPages::Render(QByteArray::fromStdString(*stream.bytes), sizing, ratio);
+        if (stream.bytes) document.pages = render(*stream.bytes);
         return document;
     };
     StoredDocument document = co_await platform::RunOnPool(read);
     SetIsUnavailable(document.missing);
     co_return std::move(document.pages);
+}
+
+platform::Task<std::optional<std::vector<QImage>>> PdfControl::OpenOnline() {
+    const auto self = shared_from_this();
+    auto fetch = [address = pdfUrl_, render = PageRenderer()] { return render(HttpHelper::GetOutsideText(address)); };
+    co_return co_await platform::RunOnPool(fetch);
+}
+
+std::function<std::vector<QImage>(const std::string&)> PdfControl::PageRenderer() const {
+    const bool stretched = isStretched_;
+    const double cellWidth = Container().Width;
+    const double ratio = Widget()->devicePixelRatioF();
+    return [stretched, cellWidth, ratio](const std::string& bytes) {
+        const auto sizing = [stretched, cellWidth](const std::vector<QSizeF>& sizes, std::size_t page) {
+            const double width = PdfScrollPlan::ListWidth(stretched, sizes.back().width(), cellWidth);
+            const QSizeF own = sizes[page];
+            return QSizeF(width, own.width() > 0 ? width * own.height() / own.width() : own.height());
+        };
+        return PdfPages::Render(QByteArray::fromStdString(bytes), sizing, ratio);
+    };
 }
 
 void PdfControl::StopTimer() {

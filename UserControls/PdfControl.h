@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QScrollArea>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ protected:
 
 private:
     platform::Task<std::optional<std::vector<QImage>>> OpenOffline();
+    // The document at the web address PdfUrl, fetched over http or https.
+    platform::Task<std::optional<std::vector<QImage>>> OpenOnline();
+    // Renders a document's bytes at the width the pages are shown at; runs on the pool.
+    std::function<std::vector<QImage>(const std::string&)> PageRenderer() const;
     void StopTimer();
     void InitializeList();
     void ShowPages(const std::vector<QImage>& pages);

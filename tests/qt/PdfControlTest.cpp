@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "UserControls/PdfControl.h"
+#include "fakecms/FakeCmsServer.h"
+#include "server/TransportLimits.h"
 #include "download/ContentFiles.h"
 #include "download/DownloadingHelper.h"
 #include "UserControls/PdfScrollPlan.h"
@@ -173,6 +175,50 @@ TEST_F(PdfControlTest, ADocumentThatLeavesItsRegionDuringTheDownloadCheckShowsAn
     DownloadingHelper::IsDownloadingInProgress = false;
     EXPECT_EQ(pdf->PageCount(), 0);
     EXPECT_TRUE(Failures().empty());
+}
+
+TEST_F(PdfControlTest, AnOnlineDocumentIsFetchedFromItsAddressAndAFailedFetchIsReported) {
+    fakecms::FakeCmsServer server;
+    server.ServeFile("/docs/menu.pdf", PdfOf({Qt::red, Qt::blue}, QSizeF(120, 90)));
+    const auto online = [&server](const std::string& address) {
+        MediaContent item = PdfItem();
+        item.ContentText = address.starts_with("/") ? server.BaseUrl() + address : address;
+        return item;
+    };
+    RendererParameters parameters = ParametersFor(online("/docs/menu.pdf"));
+    parameters.IsOnline = true;
+    const auto pdf = ShowPdf(parameters);
+    EXPECT_EQ(pdf->PageCount(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return HostPixel(160, 90) == QColor(Qt::red); }));
+    EXPECT_EQ(server.RequestsTo("/docs/menu.pdf").size(), 1u);
+    EXPECT_TRUE(Failures().empty());
+    root->ClearChildren();
+
+    HttpHelper::TransportLimits small;
+    small.answerLimit = 512;
+    struct Case {
+        const char* name;
+        std::string address;
+        std::optional<HttpHelper::TransportLimits> limits;
+    };
+    const Case cases[] = {
+        {"missing", "/docs/gone.pdf", std::nullopt},
+        {"larger than an answer may be", "/docs/menu.pdf", small},
+        {"no web address", "file:///etc/hostname", std::nullopt},
+        {"not a document", "/api-version", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::size_t failuresBefore = Failures().size();
+        std::optional<HttpHelper::ScopedTransportLimits> limits;
+        if (test.limits) limits.emplace(*test.limits);
+        RendererParameters failing = ParametersFor(online(test.address));
+        failing.IsOnline = true;
+        const auto broken = ShowPdf(failing);
+        EXPECT_EQ(broken->PageCount(), 0);
+        EXPECT_EQ(Failures().size(), failuresBefore + 1);
+        root->ClearChildren();
+    }
 }
 
 TEST_F(PdfControlTest, TheScrollIntervalIsTheItemsOrTenSeconds) {
