@@ -129,5 +129,24 @@ TEST_F(MainPageStartUpTest, TheThirdPartyAppPassStartsOnlyOnceTheAppPackageCheck
     EXPECT_EQ(Stored(C::SETTING_APP_PACKAGE_API_FAILED), "true");
 }
 
+TEST_F(MainPageStartUpTest, ADeviceModelReloadResyncsOnlyWhenTheDevicesGroupChanged) {
+    const auto reload = [this] {
+        platform::Task<void> update = page->UpdateDeviceModel();
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return update.IsCompleted(); }));
+        update.Result();
+        ASSERT_TRUE(PumpUntil(dispatcher, [] { return !DownloadingHelper::IsDownloadingInProgress; }));
+    };
+    // The stored model knows no group; the server puts the device in group 3.
+    reload();
+    EXPECT_EQ(server.RequestsTo("/device/me").size(), 1u);
+    EXPECT_EQ(LumUtility::GetDeviceModel()->deviceGroupId, 3);
+    const std::size_t schedules = server.RequestsTo("/schedule/101").size();
+    EXPECT_GE(schedules, 1u);
+
+    reload();
+    EXPECT_EQ(server.RequestsTo("/device/me").size(), 2u);
+    EXPECT_EQ(server.RequestsTo("/schedule/101").size(), schedules);
+}
+
 }  // namespace
 }  // namespace lumora::testing
