@@ -17,6 +17,7 @@
 #include "download/ContentIds.h"
 #include "download/ContentStream.h"
 #include "download/LargeContentDecryption.h"
+#include "download/StoredFormat.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumExceptions.h"
@@ -152,7 +153,11 @@ platform::Task<void> VideoControl::SetVideoAsync() {
 
         if (!co_await CheckDownloadingAsync(failure)) {
             bool success = false;
-            if (videoContent_.MediaSize && *videoContent_.MediaSize >= LumConstants::LARGE_DOWNLOAD_FILE_SIZE) {
+            // The stored file's format decides; the declared size only while nothing is stored.
+            auto inChunks = [contentText] { return LumUtility::IsStoredInChunks(contentText); };
+            const std::optional<bool> storedInChunks = co_await platform::RunOnPool(inChunks);
+            if (IsReleased()) co_return;
+            if (storedInChunks.value_or(videoContent_.MediaSize.value_or(0) >= LumConstants::LARGE_DOWNLOAD_FILE_SIZE)) {
                 if (!co_await PlayDecryptedCopyAsync(contentText)) co_return;
                 success = true;
             } else {

@@ -1,17 +1,16 @@
 #include "download/ContentEncryption.h"
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
 
 #include "download/ContentFiles.h"
 #include "download/ContentIds.h"
-#include "download/DownloadLimits.h"
 #include "download/DownloadingHelper.h"
 #include "download/EncryptionDecryptionHelper.h"
 #include "download/LargeContentDecryption.h"
 #include "download/PendingEncryptionList.h"
+#include "download/StoredFormat.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/SettingsHelper.h"
@@ -34,17 +33,8 @@ void RemoveUnfinishedEncryptions(const fs::path& folder) {
     }
 }
 
-bool IsLarge(const std::string& fileId, const fs::path& plainFile,
-             const std::optional<std::vector<LargeContent>>& largeContents) {
-    const auto id = ContentIds::Parse(fileId);
-    if (id && largeContents && std::ranges::find(*largeContents, *id, &LargeContent::ContentId) != largeContents->end())
-        return true;
-    return fs::file_size(plainFile) >= CurrentDownloadLimits().largeFileSize;
-}
-
 // True when the id no longer needs encrypting.
-bool CompletePendingEncryption(const std::string& fileId, const fs::path& folder,
-                               const std::optional<std::vector<LargeContent>>& largeContents) {
+bool CompletePendingEncryption(const std::string& fileId, const fs::path& folder) {
     if (!ContentFiles::IsPlainFileName(fileId)) {
         LogHelper::LogMessage("Pending encryption of \"" + fileId + "\" refused: the name must stay in its folder");
         return false;
@@ -54,7 +44,7 @@ bool CompletePendingEncryption(const std::string& fileId, const fs::path& folder
         LogHelper::LogMessage("Pending encryption of " + fileId + " is complete: no plain file is left");
         return true;
     }
-    return EncryptDownloadedContent(fileId, IsLarge(fileId, plainFile, largeContents));
+    return EncryptDownloadedContent(fileId, StoresInChunks(fs::file_size(plainFile)));
 }
 
 }  // namespace
@@ -71,6 +61,7 @@ bool EncryptDownloadedContent(const std::string& fileId, bool large) {
         if (!EncryptionDecryptionHelper::EncryptWholeFile(folder, ContentFiles::PlainName(fileId), fileId))
             return false;
         ContentFiles::RemoveFile(plainFile);
+        if (const auto id = ContentIds::Parse(fileId)) ListStoredFormat(*id, false);
         return true;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "LumUtility.EncryptDownloadedContent");
@@ -90,10 +81,9 @@ bool EncryptPendingContents() {
         const std::vector<std::string> pending = PendingEncryptionList::ReadSetting();
         listed = !pending.empty();
         if (listed) {
-            const auto largeContents = GetLargeContents();
             std::vector<std::string> remaining;
             for (const std::string& fileId : pending)
-                if (!CompletePendingEncryption(fileId, folder, largeContents)) remaining.push_back(fileId);
+                if (!CompletePendingEncryption(fileId, folder)) remaining.push_back(fileId);
             PendingEncryptionList::WriteSetting(remaining, true);
         } else {
             SettingsHelper::RemoveLocalStorageKey(LumConstants::PENDING_ENCRYPTION_FILE_LIST);

@@ -3,6 +3,7 @@
 #include "download/ContentIds.h"
 #include "download/LargeContentDecryption.h"
 #include "download/SnapshotWriter.h"
+#include "download/StoredFormat.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
@@ -116,7 +117,8 @@ platform::Task<void> WaitForDownload(std::string packageName) {
 void InstallDownloadStateServices() {
     APIHelper::InstallDownloadStateServices(APIHelper::DownloadStateServices{
         UpdateAbandonedDownloadInfoStatus,
-        [](const std::vector<std::int32_t>& largeContentIds) { ClearUnusedDecryptionStatus(largeContentIds); }});
+        [](const std::vector<std::int32_t>& largeContentIds) { ClearUnusedDecryptionStatus(largeContentIds); },
+        [](std::int32_t contentId) { return IsStoredInChunks(std::to_string(contentId)); }});
 }
 
 }  // namespace lumora::LumUtility

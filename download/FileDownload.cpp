@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "download/ContentFiles.h"
+#include "download/ContentIds.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/DownloadLimits.h"
 #include "download/DownloadProgressText.h"
@@ -17,6 +18,7 @@
 #include "download/EncryptingCopy.h"
 #include "download/LargeContentDecryption.h"
 #include "download/MediaTransfer.h"
+#include "download/StoredFormat.h"
 #include "download/TransferPool.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -75,7 +77,7 @@ std::optional<std::uint64_t> SizeOf(const fs::path& file) {
 }
 
 bool IsLarge(const DownloadInfo& item) {
-    return item.FileSize() >= 0 && static_cast<std::uint64_t>(item.FileSize()) >= CurrentDownloadLimits().largeFileSize;
+    return item.FileSize() >= 0 && LumUtility::StoresInChunks(static_cast<std::uint64_t>(item.FileSize()));
 }
 
 // The declared size when the server gave one.
@@ -180,6 +182,7 @@ void PlaceEncryption(const EncryptingCopy& copy, const fs::path& plainFile, cons
     }
     ContentFiles::ReplaceFile(copy.EncryptedFile(), plainFile.parent_path() / fileId);
     ContentFiles::RemoveFile(plainFile);
+    if (const auto id = ContentIds::Parse(fileId)) LumUtility::ListStoredFormat(*id, false);
 }
 
 // The verified plain file is handed on and its encryption placed; a digest mismatch deletes it.
@@ -190,7 +193,7 @@ platform::Task<void> VerifyAndStore(std::shared_ptr<DownloadInfo> item, fs::path
     item->SetStatus(LumConstants::DOWNLOAD_STATUS_ENCRYPTING_TEXT);
     // The stored format follows the file's real size, whatever size the server declared.
     auto inFormat = [copy, plainFile, folder, fileId] {
-        const bool large = SizeOf(plainFile).value_or(0) >= CurrentDownloadLimits().largeFileSize;
+        const bool large = LumUtility::StoresInChunks(SizeOf(plainFile).value_or(0));
         if (large == copy->IsLarge()) return copy;
         // The transfer's copy may still be writing the file the new one takes.
         copy->Abandon();

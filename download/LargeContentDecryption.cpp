@@ -1,6 +1,7 @@
 #include "download/LargeContentDecryption.h"
 
 #include <algorithm>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/AppContext.h"
+#include "server/LargeContentList.h"
 
 namespace lumora::LumUtility {
 
@@ -90,6 +92,29 @@ std::optional<LargeContent> GetLargeContent(std::int32_t contentId) {
     return *found;
 }
 
+void ListStoredFormat(std::int32_t contentId, bool storedInChunks) {
+    static std::mutex listMutex;
+    try {
+        std::lock_guard lock(listMutex);
+        auto list = GetLargeContents().value_or(std::vector<LargeContent>{});
+        const auto entry = std::ranges::find(list, contentId, &LargeContent::ContentId);
+        if (storedInChunks) {
+            if (entry != list.end()) return;
+            const auto large = APIHelper::StoredLargeContent(contentId);
+            if (!large) return;
+            list.push_back(*large);
+        } else {
+            SettingsHelper::RemoveLocalStorageKey(DecryptStatusKey(contentId));
+            if (entry == list.end()) return;
+            list.erase(entry);
+            ContentFiles::RemoveFile(ContentFiles::Folder() / ContentFiles::DecryptedName(std::to_string(contentId)));
+        }
+        SaveLargeContents(list);
+    } catch (const std::exception& failure) {
+        LogHelper::ExceptionLogging(failure, "LumUtility.ListStoredFormat");
+    }
+}
+
 DecryptStatus GetDecryptStatus(std::int32_t contentId) {
     const auto stored = SettingsHelper::GetLocalStorageValue(DecryptStatusKey(contentId));
     if (!stored) return DecryptStatus::NA;
@@ -108,6 +133,7 @@ bool HandleLargeEncryptedFile(const std::optional<fs::path>& encryptedFile, cons
         if (!id) throw std::invalid_argument("content id \"" + contentId + "\" is not a decimal number");
         const fs::path folder = encryptedFile->parent_path();
         ContentFiles::ReplaceFile(*encryptedFile, folder / contentId);
+        ListStoredFormat(*id, true);
         if (IsLargeContentTime(*id)) {
             ContentFiles::FlushFile(contentFile);
             ContentFiles::ReplaceFile(contentFile, folder / ContentFiles::DecryptedName(contentId));

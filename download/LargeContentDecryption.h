@@ -23,6 +23,11 @@ std::optional<std::vector<LargeContent>> GetLargeContents();
 // The first entry of the stored list with that content id.
 std::optional<LargeContent> GetLargeContent(std::int32_t contentId);
 
+// Keeps the list in step with the format a content was just stored in: a video stored in chunks that
+// the list lacks is added with the stored layouts that play it; a content stored whole is taken out,
+// with its decryption state and plain copy. Any thread; failures are logged.
+void ListStoredFormat(std::int32_t contentId, bool storedInChunks);
+
 DecryptStatus GetDecryptStatus(std::int32_t contentId);
 void UpdateDecryptStatus(std::int32_t contentId, DecryptStatus status);
 

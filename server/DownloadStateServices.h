@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace lumora::APIHelper {
@@ -13,6 +14,8 @@ struct DownloadStateServices {
     std::function<void()> UpdateAbandonedDownloadInfoStatus;
     // Forgets the decryption state of every content that is not one of the listed large contents.
     std::function<void(const std::vector<std::int32_t>& largeContentIds)> ClearUnusedDecryptionStatus;
+    // Whether the content's stored file is in the chunked format of large files; none when none is stored.
+    std::function<std::optional<bool>(std::int32_t contentId)> IsStoredInChunks;
 };
 
 void InstallDownloadStateServices(DownloadStateServices services);

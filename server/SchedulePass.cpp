@@ -97,6 +97,12 @@ const LumLayoutContent& FetchContent(FetchedSchedule& fetched, std::int32_t cont
     return stored;
 }
 
+std::optional<bool> StoredInChunks(std::int32_t contentId) {
+    const DownloadStateServices services = InstalledDownloadStateServices();
+    if (!services.IsStoredInChunks) return std::nullopt;
+    return services.IsStoredInChunks(contentId);
+}
+
 // Lists the layout's media; a stored layout lists those of its stored descriptions without requests.
 void CollectContents(FetchedSchedule& fetched, std::int32_t layoutId, const LayoutResult& result, bool fromStore) {
     const auto content = [&](std::int32_t contentId, std::int32_t version) -> const LumLayoutContent& {
@@ -117,7 +123,9 @@ void CollectContents(FetchedSchedule& fetched, std::int32_t layoutId, const Layo
         for (const GlobalRegionContentPlaylistContent& item : *region.globalRegionContentPlaylistContents) {
             const LumLayoutContent& description = content(item.contentId, item.contentVersionId.value_or(0));
             AddContentToDownloadList(description, fetched.downloads);
-            AddToLargeContentList(description, layoutId, fetched.largeContents);
+            if (description.result)
+                AddToLargeContentList(description, layoutId, fetched.largeContents,
+                                      StoredInChunks(description.result->contentId));
         }
     }
 }

@@ -25,12 +25,14 @@ protected:
     bool PendingStored() { return SettingsHelper::GetLocalStorageValue("pendingEncryptionFileList").has_value(); }
 };
 
-TEST_F(ContentEncryptionTest, PendingPassEncryptsWholeOrInBlocksAsTheLargeListSays) {
+TEST_F(ContentEncryptionTest, PendingPassEncryptsWholeOrInBlocksAsTheRealSizeSays) {
+    ScopedDownloadLimits lowered(DownloadLimits{kMiB});
     const std::string small = Pattern(1000, 1);
     const std::string large = Pattern(kMiB + 10, 2);
     WriteFile(ContentFolder() / "12.part", small);
     WriteFile(ContentFolder() / "34.part", large);
-    ASSERT_TRUE(LumUtility::SaveLargeContents({LargeContent{34, {}}}));
+    // The list of the declared sizes has it the other way round.
+    ASSERT_TRUE(LumUtility::SaveLargeContents({LargeContent{12, {}}}));
     SetPending("12,34");
 
     EXPECT_TRUE(LumUtility::EncryptPendingContents());
@@ -42,6 +44,7 @@ TEST_F(ContentEncryptionTest, PendingPassEncryptsWholeOrInBlocksAsTheLargeListSa
     for (const char* leftover : {"12.part", "34.part", "12_en", "34_en"})
         EXPECT_FALSE(fs::exists(ContentFolder() / leftover)) << leftover;
     EXPECT_EQ(LumUtility::GetDecryptStatus(34), DecryptStatus::NOT_DECRYPTED);
+    EXPECT_EQ(LumUtility::GetLargeContents(), std::vector<LargeContent>{});
     EXPECT_FALSE(PendingStored());
 }
 
@@ -94,6 +97,7 @@ TEST_F(ContentEncryptionTest, EveryCrashPointEndsWithOneGoodEncryption) {
 }
 
 TEST_F(ContentEncryptionTest, AHalfWrittenBlockEncryptionIsNeverKept) {
+    ScopedDownloadLimits lowered(DownloadLimits{kMiB});
     const std::string plain = Pattern(2 * kMiB + 1, 6);
     WriteFile(ContentFolder() / "34.part", plain);
     WriteFile(ContentFolder() / "34_en", std::string(kMiB, 'x'));

@@ -11,6 +11,7 @@
 #include "download/DownloadingHelper.h"
 #include "download/EncryptionDecryptionHelper.h"
 #include "download/LargeContentDecryption.h"
+#include "download/StoredFormat.h"
 #include "foundation/LumEventListner.h"
 #include "foundation/LumExtensions.h"
 #include "foundation/LumUtilityFiles.h"
@@ -495,6 +496,37 @@ TEST_F(DownloadBatchTest, TheStoredFormatFollowsTheRealSizeAndNotTheDeclaredOne)
     EXPECT_TRUE(testing::SameBytes(ReadFile(ContentFolder() / "3"), OpensslEncrypt(large.substr(0, kMiB), false) +
                                                                         OpensslEncrypt(large.substr(kMiB), false)));
     EXPECT_TRUE(testing::SameBytes(ReadFile(ContentFolder() / "4"), OpensslEncrypt(small, true)));
+}
+
+TEST_F(DownloadBatchTest, TheLargeContentListFollowsTheStoredFormat) {
+    ScopedDownloadLimits lowered(DownloadLimits{2 * kMiB, std::chrono::milliseconds{300}});
+    ASSERT_TRUE(LumUtility::SaveStringToTextFile(
+        R"({"result":{"layouts":[{"layoutId":9,"startDateTime":"2099-01-01 08:00:00","endDateTime":"2099-01-01 09:00:00"}]}})",
+        "Schedule.txt", "ScheduleJson"));
+    ASSERT_TRUE(LumUtility::SaveStringToTextFile(
+        R"({"result":{"layoutId":9,"regions":[{"layoutRegionId":1,"globalRegionContentPlaylistContents":[{"contentId":3},{"contentId":4}]}]}})",
+        "Layout_9.txt", "LayoutJson"));
+    for (const char* id : {"3", "4"})
+        ASSERT_TRUE(LumUtility::SaveStringToTextFile(
+            std::string(R"({"result":{"contentId":)") + id + R"(,"contentType":"VIDEO"}})",
+            std::string("Content_") + id + ".txt", "ContentJson"));
+    // As a schedule pass lists them: 4 declared large, 3 without a declared size.
+    ASSERT_TRUE(LumUtility::SaveLargeContents({LargeContent{4, {9}}}));
+    LumUtility::UpdateDecryptStatus(4, DecryptStatus::NOT_DECRYPTED);
+    DownloadContent undeclared = ServeMedia(3, Pattern(2 * kMiB + 5, 3));
+    undeclared.MediaSize.reset();
+    DownloadContent overstated = ServeMedia(4, Pattern(kMiB, 4));
+    overstated.MediaSize = 4 * kMiB;
+    WriteDownloadList({undeclared, overstated});
+
+    RunBatch();
+
+    EXPECT_EQ(LumUtility::GetLargeContents(), (std::vector<LargeContent>{{3, {9}}}));
+    EXPECT_EQ(LumUtility::GetDecryptStatus(3), DecryptStatus::NOT_DECRYPTED);
+    EXPECT_EQ(LumUtility::GetDecryptStatus(4), DecryptStatus::NA);
+    EXPECT_EQ(LumUtility::IsStoredInChunks("3"), true);
+    EXPECT_EQ(LumUtility::IsStoredInChunks("4"), false);
+    EXPECT_EQ(LumUtility::IsStoredInChunks("5"), std::nullopt);
 }
 
 TEST_F(DownloadBatchTest, AnAnswerThatRunsPastTheDeclaredSizeFailsItsTransfer) {

@@ -8,6 +8,8 @@
 #include "foundation/DeviceSound.h"
 #include "UserControls/VideoControl.h"
 #include "download/ContentFiles.h"
+#include "download/DownloadLimits.h"
+#include "download/EncryptionDecryptionHelper.h"
 #include "download/LargeContentDecryption.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
@@ -207,6 +209,30 @@ TEST_F(VideoControlTest, ALargeVideoWaitsForItsDecryptedCopyAndPlaysItOnceItIsAn
     LumUtility::UpdateDecryptStatus(kContentId, DecryptStatus::DECRYPTED);
     LumEventListner::RaiseFileDecryptedEvent(kContentId);
     ASSERT_TRUE(ShowsFrame(*video));
+    EXPECT_THAT(HostPixel(160, 90), ColourNear(QColor(Qt::red), 40));
+    EXPECT_TRUE(Failures().empty());
+}
+
+TEST_F(VideoControlTest, ALargeVideoWithoutADeclaredSizePlaysFromItsDecryptedCopyAndNeverFromMemory) {
+    const std::string clip = RedClip();
+    REQUIRE_CLIP(clip);
+    ScopedDownloadLimits lowered(DownloadLimits{64 * 1024});
+    const std::string id = std::to_string(kContentId);
+    const auto folder = ContentFiles::Folder();
+    std::ofstream(folder / ContentFiles::PlainName(id), std::ios::binary) << clip;
+    ASSERT_TRUE(LumUtility::HandleLargeEncryptedFile(
+        EncryptionDecryptionHelper::EncryptFileToStorage(folder, ContentFiles::PlainName(id), id), id,
+        folder / ContentFiles::PlainName(id)));
+    MediaContent item = VideoItem();
+    ASSERT_FALSE(item.MediaSize);
+
+    const auto video = ShowVideo(item);
+
+    ASSERT_TRUE(ShowsFrame(*video));
+    EXPECT_EQ(video->Player()->sourceDevice(), nullptr);
+    EXPECT_EQ(video->Player()->source(),
+              QUrl::fromLocalFile(QString::fromStdString((folder / ContentFiles::DecryptedName(id)).string())));
+    EXPECT_EQ(LumUtility::GetDecryptStatus(kContentId), DecryptStatus::DECRYPTED);
     EXPECT_THAT(HostPixel(160, 90), ColourNear(QColor(Qt::red), 40));
     EXPECT_TRUE(Failures().empty());
 }

@@ -50,5 +50,24 @@ TEST(LargeContentListTest, EachLayoutIsRecordedOncePerContent) {
     EXPECT_EQ(list, (std::vector<LargeContent>{{7, {11, 12, 13}}, {8, {12}}}));
 }
 
+TEST(LargeContentListTest, AStoredFileDecidesByItsFormatOverTheDeclaredSize) {
+    struct Case {
+        std::optional<std::string> contentType;
+        std::optional<std::int64_t> mediaSize;
+        std::optional<bool> storedInChunks;
+        bool large;
+    };
+    const Case cases[] = {
+        {"VIDEO", std::nullopt, true, true},   {"VIDEO", 5000000000LL, false, false},
+        {"VIDEO", 5000000000LL, std::nullopt, true}, {"IMAGE", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<LargeContent> list;
+        APIHelper::AddToLargeContentList(Content(7, c.contentType, c.mediaSize), 3, list, c.storedInChunks);
+        EXPECT_EQ(list.size(), c.large ? 1U : 0U)
+            << c.contentType.value_or("<none>") << " " << c.mediaSize.value_or(-1) << " " << c.storedInChunks.has_value();
+    }
+}
+
 }  // namespace
 }  // namespace lumora

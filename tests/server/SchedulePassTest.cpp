@@ -36,7 +36,8 @@ protected:
         SetServerNow(local_days{kFirstDay} + 9h);
         APIHelper::InstallDownloadStateServices(
             {[this] { ++abandonedUpdates; },
-             [this](const std::vector<std::int32_t>& ids) { clearedDecryptionStates.push_back(ids); }});
+             [this](const std::vector<std::int32_t>& ids) { clearedDecryptionStates.push_back(ids); },
+             {}});
     }
     ~SchedulePassTest() override { APIHelper::InstallDownloadStateServices({}); }
 
