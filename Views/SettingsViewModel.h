@@ -108,7 +108,7 @@ public:
     SettingCommand& SettingCancelCommand();
 
     // Rebuilds the rows from the store on the UI thread: the editable keys sorted, then the others.
-    platform::Task<void> GetSettingList();
+    platform::Task<void> GetSettingList() override;
 
     void SettingEditCommandClick(const SettingRow& row);
     // Validates the row's value, stores it and raises the local-server and customer changes.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/EventHandlerList.h"
+#include "platform/Task.h"
 #include "player/IPage.h"
 
 namespace lumora {
@@ -18,6 +19,8 @@ public:
     virtual void SetCurrentPage(std::weak_ptr<IPage> page) = 0;
     // Starts watching the removable drives; a repeated call does nothing.
     virtual void StartWatcher() = 0;
+    // Rebuilds the settings list from the settings store.
+    virtual platform::Task<void> GetSettingList() = 0;
 
     // Raised when an offline import completed.
     static EventHandlerList<>& OfflineDataLoaded();

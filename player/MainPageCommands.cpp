@@ -58,6 +58,28 @@ bool Unavailable(const char* step) {
     return false;
 }
 
+// Whether the last package check obtained what it was after: a verified copy of the offered package,
+// or nothing newer to fetch.
+bool IsPackageCheckDone(const std::optional<std::string>& offeredName) {
+    const auto flag = [](const char* key) { return platform::ToBoolean(SettingsHelper::GetLocalStorageValue(key)); };
+    if (flag(C::SETTING_APP_PACKAGE_API_FAILED)) return false;
+    if (!offeredName) return true;
+    return flag(C::SETTING_IS_NEW_VERSION_AVAILABLE) &&
+           platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_APP_PACKAGE_ZIP_FILE_NAME)) == *offeredName;
+}
+
+// The newest package fetched and checked, then installed when the upgrade rules allow; false when
+// the check or the download failed.
+platform::Task<bool> UpdateApp() {
+    auto check = [] { return APIHelper::GetLatestAppPackage(); };
+    const std::optional<std::string> offeredName = co_await platform::RunOnPool(check);
+    std::string downloading = offeredName.value_or("");
+    co_await LumUtility::WaitForDownload(std::move(downloading));
+    const bool done = IsPackageCheckDone(offeredName);
+    co_await App::CheckAppUpgrade(false);
+    co_return done;
+}
+
 }  // namespace
 
 platform::Task<void> MainPageLogic::HandleCommands(std::string notificationJson, bool isRabbitMQ) {
@@ -82,14 +104,7 @@ platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std:
     try {
         switch (command) {
             case P::PUSH_ID_CLIENT_DELETE_CONTENT: co_await sync_->HandleResyncAfterDelete(); break;
-            case P::PUSH_ID_CLIENT_UPDATE_APP: {
-                auto getLatestPackage = [] { return APIHelper::GetLatestAppPackage(); };
-                const std::optional<std::string> packageName = co_await platform::RunOnPool(getLatestPackage);
-                std::string downloading = packageName.value_or("");
-                co_await LumUtility::WaitForDownload(std::move(downloading));
-                co_await App::CheckAppUpgrade(false);
-                break;
-            }
+            case P::PUSH_ID_CLIENT_UPDATE_APP: outcome = co_await UpdateApp(); break;
             case P::PUSH_ID_CLIENT_DISABLE: co_await SwitchToInactiveMode(); break;
             case P::PUSH_ID_CLIENT_REMOVE: co_await ResetApp(); break;
             case P::PUSH_ID_CLIENT_TURN_OFF_AUDIO: DeviceSound::SetIsMuted(true); break;
@@ -151,7 +166,10 @@ platform::Task<bool> MainPageLogic::ProcessCommands(std::int32_t commandId, std:
 
 platform::Task<bool> MainPageLogic::PanelCommand(PanelCommandActionType action, std::optional<std::int32_t> panelId) {
     const std::shared_ptr<PanelPowerControl> control = PanelPowerControl::Current();
-    if (!control) co_return Unavailable("PanelAction");
+    if (!control) {
+        LogHelper::LogMessage("MainPage.ProcessCommands: no panel control, the panel command is not carried out");
+        co_return false;
+    }
     const bool onePanel = panelId.value_or(0) > 0;
     const auto helper = std::dynamic_pointer_cast<PanelHelper>(control);
     if (onePanel && !helper) co_return Unavailable("PanelAction for one panel");

@@ -28,7 +28,7 @@ constexpr const char* UPDATE_CONFIG = "MainPage.UpdateConfig";
 void StartPanelAction(PanelCommandActionType action) {
     const std::shared_ptr<PanelPowerControl> control = PanelPowerControl::Current();
     if (!control) {
-        LogUnavailableStep(UPDATE_CONFIG, "PanelAction");
+        LogHelper::LogMessage("MainPage.UpdateConfig: no panel control, the panels are not switched");
         return;
     }
     BackgroundWork::Start([control, action] { control->PanelAction(action); }, "MainPage.UpdateConfig => PanelAction");
@@ -96,7 +96,7 @@ platform::Task<void> MainPageLogic::UpdateDeviceModel() {
         return LumUtility::UpdateDeviceModelWithGroupChangeCheck(APIHelper::GetDeviceMePanelDetails);
     };
     if (co_await platform::RunOnPool(reloadWithGroupCheck)) co_await sync_->HandleResync();
-    LogUnavailableStep("MainPage.UpdateDeviceModel", "GetSettingList");
+    if (settingsViewModel_) co_await settingsViewModel_->GetSettingList();
 }
 
 }  // namespace lumora

@@ -86,6 +86,10 @@ private:
     std::shared_ptr<ScreenshotTimers> screenshots_;
 };
 
+platform::Task<void> InitPushNotificationOf(std::weak_ptr<MainPageLogic> page) {
+    if (const auto self = page.lock()) co_await self->InitPushNotification();
+}
+
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
     const std::size_t length = std::char_traits<char>::length(prefix);
     return text.size() >= length && ::strncasecmp(text.c_str(), prefix, length) == 0;
@@ -138,6 +142,7 @@ void MainPageLogic::OnNavigatedTo() {
     SubscribeToCommandChannels();
     if (!subscriptions_.empty()) return;
     const std::weak_ptr<MainPageLogic> weak = weak_from_this();
+    reporting_->SetPushChannelRenewal([weak] { return InitPushNotificationOf(weak); });
     subscriptions_.push_back(LumEventListner::AuthenticationStatusChanged().Add([weak](const UnauthorizedEventArgs& e) {
         if (const auto self = weak.lock()) self->LumEventListner_AuthenticationStatusChanged(e);
     }));

@@ -157,6 +157,10 @@ void ReportingTimers::SetPlaybackControl(std::function<void()> cleanCurrentSched
     resumePlayback_ = std::move(resumePlayback);
 }
 
+void ReportingTimers::SetPushChannelRenewal(std::function<platform::Task<void>()> initPushNotification) {
+    initPushNotification_ = std::move(initPushNotification);
+}
+
 void ReportingTimers::ArmPanelTimeTimer(PanelTimeTimer& panelTimer, platform::LocalTime target,
                                         platform::Task<void> (ReportingTimers::*tick)()) {
     if (!panelTimer.timer) {
@@ -219,7 +223,7 @@ platform::Task<void> ReportingTimers::TimerNextPanelOnTime_Tick() {
         platform::Task<void> onRecords = RecordPanelOnAndRefreshConfiguration(tick);
         if (resumePlayback_) co_await resumePlayback_();
     }
-    LogUnavailableStep("MainPage.TimerNextPanelOnTime_Tick", "InitPushNotification");
+    if (initPushNotification_) co_await initPushNotification_();
 }
 
 platform::Task<void> ReportingTimers::RecordPanelOnAndRefreshConfiguration(std::optional<platform::LocalTime> tick) {

@@ -54,6 +54,8 @@ public:
 
     // What the panel times do to playback: clear the screen at panel-off, resume at panel-on.
     void SetPlaybackControl(std::function<void()> cleanCurrentSchedule, std::function<platform::Task<void>()> resumePlayback);
+    // The push channel set up again at each panel-on.
+    void SetPushChannelRenewal(std::function<platform::Task<void>()> initPushNotification);
     // The next panel-on moment (over weekly off-days), and the next panel-off moment (at the latest the
     // midnight that starts an off-day); each timer ticks 100 ms after its moment of server time.
     void SetNextPanelOnTimer();
@@ -120,6 +122,7 @@ private:
     std::shared_ptr<ScreenshotTimers> screenshots_;
     std::function<void()> cleanCurrentSchedule_;
     std::function<platform::Task<void>()> resumePlayback_;
+    std::function<platform::Task<void>()> initPushNotification_;
     // While the at-load processing has not closed the previous period, the heartbeat waits.
     bool isOnOffAtLoadPending_ = false;
     bool isOnOffTimerWanted_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/AppUpgradePackage.h"
 #include "control/RemoteCommandHandler.h"
 #include "download/DownloadingHelper.h"
 #include "foundation/BackgroundTaskRegistry.h"
@@ -237,7 +238,13 @@ TEST_F(BackgroundTasksTest, AnUpgradeCommandAsksForTheNewestPackageThenChecksThe
     EXPECT_EQ(Stored(C::SETTING_INSTANT_APP_UPGRADE), "True");
     EXPECT_EQ(server.RequestsTo("/app-upgrade/download2").size(), 1u);
 
-    // The main page's command also runs the upgrade check once the package request is answered.
+    // The main page's command also runs the upgrade check once the package request is answered; the
+    // server offers nothing newer, so the command is done.
+    LumPackage installed;
+    installed.downloadLink = server.BaseUrl() + "/files/Lumora_0.0.1.zip";
+    installed.appVersion = "0.0.1";
+    installed.windowsFileName = "Lumora_0.0.1.zip";
+    server.SetReply("GET", "/app-upgrade/download2", fakecms::Reply::Json(fakecms::Reply::Envelope(json::Json(installed))));
     const auto page =
         std::make_shared<MainPageLogic>(root, std::make_shared<NoPageHost>(), std::make_shared<ILayoutScheduleHost>());
     platform::Task<bool> command = page->ProcessCommands(2, std::nullopt, std::nullopt, std::nullopt);

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "fakecms/FakeCmsServer.h"
+#include "fakecms/SampleCustomer.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumEventListner.h"
 #include "foundation/LumUtilityFiles.h"
@@ -239,6 +241,40 @@ TEST_F(MainPageModesTest, AnOfflineImportPlaysTheStoredScheduleWithoutASync) {
     EXPECT_EQ(page->settingsViewModel(), nullptr);
     page->ScheduleMachine().CleanCurrentSchedule();
     Settle();
+}
+
+// The main page's own settings list, counting its rebuilds.
+class CountingSettingsList final : public IPageViewModel {
+public:
+    void SetCurrentPage(std::weak_ptr<IPage>) override {}
+    void StartWatcher() override {}
+    platform::Task<void> GetSettingList() override {
+        ++rebuilds;
+        co_return;
+    }
+    int rebuilds = 0;
+};
+
+TEST_F(MainPageModesTest, AReloadOfTheDeviceModelRebuildsThePagesSettingsList) {
+    StoreOnboardedDevice();
+    fakecms::FakeCmsServer server;
+    fakecms::ServeSampleCustomer(server, std::chrono::year_month_day{std::chrono::year{2024} / 3 / 15});
+    server.SetCurrentToken("token");
+    SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, server.BaseUrl());
+    const auto settingsList = std::make_shared<CountingSettingsList>();
+    IPageViewModel::InstallFactory([settingsList] { return settingsList; });
+    const auto withList = std::make_shared<MainPageLogic>(root, host, std::make_shared<ILayoutScheduleHost>());
+    IPageViewModel::InstallFactory({});
+    EXPECT_EQ(settingsList->rebuilds, 0);
+
+    platform::Task<void> reload = withList->UpdateDeviceModel();
+    for (int step = 0; step < 40 && !reload.IsCompleted(); ++step) {
+        Settle();
+        dispatcher.AdvanceBy(500ms);
+    }
+    ASSERT_TRUE(reload.IsCompleted());
+    EXPECT_EQ(server.RequestsTo("/device/me").size(), 1u);
+    EXPECT_EQ(settingsList->rebuilds, 1);
 }
 
 }  // namespace

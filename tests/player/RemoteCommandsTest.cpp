@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/AppUpgradePackage.h"
 #include "control/RabbitMQHelper.h"
 #include "control/RemoteCommandHandler.h"
 #include "fakecms/FakeCmsServer.h"
@@ -23,6 +24,7 @@
 #include "foundation/LumUtilityBackgroundTasks.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityStorage.h"
 #include "foundation/NetworkState.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/PanelPowerControl.h"
@@ -181,6 +183,57 @@ TEST_F(RemoteCommandsTest, EachCommandKindOverAmqpIsCarriedOutOnceAndAcknowledge
     ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(marker).size() >= 2; }));
     EXPECT_TRUE(Acknowledgements(marker - 1).empty());
     EXPECT_FALSE(DeviceSound::IsMuted());
+}
+
+TEST_F(RemoteCommandsTest, AnAppUpdateIsDoneOnlyWhenTheOfferedPackageArrivesVerified) {
+    LUMORA_REQUIRE_BROKER(broker);
+    // No companion: the verified package waits for its install.
+    ::setenv("LUMORA_COMPANION", (context.Root() / "no-companion").c_str(), 1);
+    const std::string package = std::string("PK\x03\x04", 4) + std::string(200000, 'p');
+    const auto packageFile = context.Root() / "package.zip";
+    std::ofstream(packageFile, std::ios::binary) << package;
+    const std::string md5 = LumUtility::GetMD5HashString(packageFile, "package.zip").value_or("");
+    server.ServeFile("/files/Lumora_9.0.0.zip", package);
+    const auto offer = [this](const std::string& version, const std::string& digest) {
+        LumPackage offered;
+        offered.downloadLink = server.BaseUrl() + "/files/Lumora_9.0.0.zip";
+        offered.md5Hash = digest;
+        offered.appVersion = version;
+        offered.windowsFileName = "Lumora_9.0.0.zip";
+        server.SetReply("GET", "/app-upgrade/download2",
+                        fakecms::Reply::Json(fakecms::Reply::Envelope(json::Json(offered))));
+    };
+    page->StartRabbitMQCommunication();
+    ASSERT_TRUE(PumpUntil([] { return RabbitMQHelper::IsConsumerRunning(); }));
+
+    struct Case {
+        const char* name;
+        std::string version;
+        std::string digest;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"a package whose digest does not match", "9.0.0", std::string(32, '0'), "NOT_DONE"},
+        {"a verified package", "9.0.0", md5, "DONE"},
+        {"nothing newer than the verified package", "9.0.0", md5, "DONE"},
+    };
+    std::int32_t messageId = 300;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        offer(item.version, item.digest);
+        Send(++messageId, 2);
+        ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(messageId).size() >= 2; }));
+        EXPECT_EQ(Acknowledgements(messageId), (std::vector<std::string>{"2:RECEIVED", std::string("2:") + item.outcome}));
+    }
+    EXPECT_EQ(platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_APP_PACKAGE_ZIP_FILE_NAME)),
+              "Lumora_9.0.0.zip");
+    EXPECT_EQ(server.RequestsTo("/files/Lumora_9.0.0.zip").size(), 2u);
+
+    server.SetReply("GET", "/app-upgrade/download2", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
+    Send(++messageId, 2);
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(messageId).size() >= 2; }));
+    EXPECT_EQ(Acknowledgements(messageId), (std::vector<std::string>{"2:RECEIVED", "2:NOT_DONE"}));
+    ::unsetenv("LUMORA_COMPANION");
 }
 
 TEST_F(RemoteCommandsTest, ABrokerRestartLosesNoCommandSentAfterTheRecheckAndDuplicatesNone) {

@@ -273,4 +273,21 @@ TEST_F(ReportingTimersTest, TheOffTimerStopsAtTheMidnightThatStartsAnOffDay) {
 }
 
 }  // namespace
+TEST_F(ReportingTimersTest, EachPanelOnSetsThePushChannelUpAgain) {
+    Configure({{C::SETTING_PANEL_ON_TIME_KEY, "09:00:00"}, {C::SETTING_PANEL_OFF_TIME_KEY, "22:00:00"}});
+    SetNow(23, 0);
+    int renewals = 0;
+    timers->SetPushChannelRenewal([&renewals]() -> platform::Task<void> {
+        ++renewals;
+        co_return;
+    });
+
+    Run(timers->InitializeReportingTimers());
+    dispatcher.AdvanceBy(hours{10});
+    EXPECT_EQ(renewals, 0);
+    dispatcher.AdvanceBy(milliseconds{100});
+    dispatcher.RunUntilIdle();
+    EXPECT_EQ(renewals, 1);
+}
+
 }  // namespace lumora
