@@ -5,7 +5,6 @@
 #include <string>
 
 #include "control/PanelHelper.h"
-#include "control/RabbitMQHelper.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/StoredMediaKeys.h"
 #include "foundation/LogHelper.h"
@@ -86,8 +85,6 @@ int main(int argc, char** argv) {
     };
 
     QApplication::exec();
-    // The AMQP consumer posts to the dispatcher: it ends first.
-    lumora::RabbitMQHelper::Stop();
     app.Stop();
     // Everything is written: the process ends here, before static objects that still name the
     // dispatcher or the views could be torn down after them.

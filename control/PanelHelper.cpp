@@ -12,6 +12,7 @@
 #include "foundation/SettingsHelper.h"
 #include "foundation/TextCase.h"
 #include "foundation/TextFormat.h"
+#include "platform/StopRequest.h"
 
 namespace lumora {
 
@@ -80,9 +81,11 @@ bool PanelHelper::PanelAction(PanelCommandActionType panelCommand, int panelID) 
             std::string reply;
             for (int attempt = 1; attempt <= C::RJ45_ACTION_MAX_RETRY_ATTEMPS; ++attempt) {
                 reply = SendCommandToRJPort(*panel.panelIp, panelCommand, control, 0);
-                if (!IsFailedResponse(reply)) break;
-                if (attempt < C::RJ45_ACTION_MAX_RETRY_ATTEMPS)
-                    std::this_thread::sleep_for(settings_.timings.lanRetryDelay);
+                // A stop of the player ends the retries.
+                if (!IsFailedResponse(reply) || attempt == C::RJ45_ACTION_MAX_RETRY_ATTEMPS ||
+                    platform::IsStopRequested())
+                    break;
+                std::this_thread::sleep_for(settings_.timings.lanRetryDelay);
             }
             responseList.push_back(std::move(reply));
         });

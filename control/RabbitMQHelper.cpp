@@ -70,6 +70,7 @@ std::mutex connectMutex;
 std::mutex stateMutex;
 std::optional<AmqpConnection::Parameters> ConsumerConnectionFactory;
 std::unique_ptr<Consumer> consumer;
+bool closed = false;
 std::atomic<bool> isLocalServerDisconnected{false};
 
 // The host of "http://host[:port][/...]".
@@ -85,6 +86,11 @@ AmqpConnection::Parameters Factory() {
     const std::lock_guard lock(stateMutex);
     if (!ConsumerConnectionFactory) throw std::logic_error("the Rabbit MQ helper is not initialised");
     return *ConsumerConnectionFactory;
+}
+
+bool IsClosed() {
+    const std::lock_guard lock(stateMutex);
+    return closed;
 }
 
 }  // namespace
@@ -107,6 +113,19 @@ void RabbitMQHelper::Stop() {
         const std::lock_guard lock(stateMutex);
         ending = std::move(consumer);
     }
+}
+
+void RabbitMQHelper::Close() {
+    {
+        const std::lock_guard lock(stateMutex);
+        closed = true;
+    }
+    Stop();
+}
+
+void RabbitMQHelper::Reopen() {
+    const std::lock_guard lock(stateMutex);
+    closed = false;
 }
 
 std::string RabbitMQHelper::GetRabbitUri() {
@@ -141,6 +160,7 @@ bool RabbitMQHelper::ConnectToRabbitMQ() {
         return false;
     }
     if (!IsLocalServerDisconnected() && IsConsumerRunning()) return false;
+    if (IsClosed()) return false;
     try {
         InitializeRabbitMQServer();
         const AmqpConnection::Parameters parameters = Factory();
@@ -169,6 +189,10 @@ bool RabbitMQHelper::ConnectToRabbitMQ() {
         connection->Consume(queue);
         {
             const std::lock_guard lock(stateMutex);
+            if (closed) {
+                LogHelper::LogMessage("Rabbit MQ connected while the player stops; the connection is closed");
+                return false;
+            }
             consumer = std::make_unique<Consumer>(std::move(connection));
         }
         LogHelper::LogMessage("Rabbit MQ Connected Successfully.");

@@ -31,6 +31,10 @@ public:
     // Ends the consumer and closes its connection; returns once its thread has ended (within its read
     // time-out and a short close).
     static void Stop();
+    // Stops the consumer for good: no connect starts one after it, so nothing is delivered any more
+    // once it has returned (the process's stop). Reopen lifts it (tests).
+    static void Close();
+    static void Reopen();
 };
 
 }  // namespace lumora

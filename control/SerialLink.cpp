@@ -8,6 +8,7 @@
 #include "control/TimedIo.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
+#include "platform/StopRequest.h"
 
 namespace lumora {
 
@@ -51,7 +52,9 @@ std::unique_ptr<SerialLink> SerialLink::Open(SerialPortGate& gate, const std::st
                 lastFailure = ex.what();
             }
         }
-        if (attempt < attempts) std::this_thread::sleep_for(retryDelay);
+        // A stop of the player ends the retries.
+        if (attempt == attempts || platform::IsStopRequested()) break;
+        std::this_thread::sleep_for(retryDelay);
     }
     if (systemRefused) gate.MarkUnopenable(port);
     LogHelper::LogMessage("PanelHelper: serial port " + port + " could not be opened: " + lastFailure);

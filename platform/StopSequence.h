@@ -9,7 +9,8 @@ namespace lumora::platform {
 // The ordered stop of the process. Parts that own timers, threads or queues add a step to the stage
 // they belong to; Run performs every stage in order, and within a stage the steps in the order they
 // were added:
-//   Timers  - no timer or delay fires any more (the dispatcher is closed)
+//   Timers  - nothing is posted to the dispatcher any more (the command channel's thread has ended),
+//             and no timer or delay fires (the dispatcher is closed)
 //   Intake  - no new work is taken: transfers and channels are told to end
 //   Workers - the pools and long-lived threads finish (or drop) their jobs and are joined
 //   Records - what is queued for the database or the log is written

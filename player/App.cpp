@@ -8,7 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "control/RabbitMQHelper.h"
 #include "download/DownloadingHelper.h"
+#include "download/TransferPool.h"
 #include "foundation/BackgroundWork.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -94,8 +96,14 @@ const char* PageName(AppPage page) {
 App::App(std::shared_ptr<IAppWindow> window) : window_(std::move(window)) {
     current = this;
     using Stage = platform::StopSequence::Stage;
+    // The AMQP consumer posts its deliveries to the dispatcher: its thread ends before that closes.
+    stopping_.Add(Stage::Timers, "RabbitMQHelper.Close", [] { RabbitMQHelper::Close(); });
     stopping_.Add(Stage::Timers, "Dispatcher.Close", [] { platform::Dispatcher::Current().Close(); });
     stopping_.Add(Stage::Intake, "RequestStop", [] { platform::RequestStop(); });
+    // Download work hands its results on to the shared pool: it ends first.
+    stopping_.Add(Stage::Workers, "TransferPool.Stop", [] {
+        if (!TransferPool().Stop(POOL_STOP_GRACE)) platform::WriteDiagnostic("a transfer was still running at the stop");
+    });
     stopping_.Add(Stage::Workers, "ThreadPool.Stop", [] {
         if (!platform::ThreadPool::Shared().Stop(POOL_STOP_GRACE))
             platform::WriteDiagnostic("a pool job was still running at the stop");

@@ -11,6 +11,7 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/StopRequest.h"
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 
@@ -120,6 +121,18 @@ TEST_F(PanelLanTest, AWrongDigestIsRefusedTenTimesAndFails) {
     EXPECT_FALSE(Helper(panel.Port()).PanelAction(Command::POWER_ON));
     EXPECT_EQ(panel.Connections(), 10);
     EXPECT_EQ(testing::LastOnTime(), std::nullopt);
+}
+
+TEST_F(PanelLanTest, AStopOfThePlayerEndsTheRetriesOfAFailingPanel) {
+    auto options = Options("NTC", true);
+    options.password = "otherpass";
+    Emulator panel(options);
+    testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", std::nullopt)});
+    platform::RequestStop();
+    const bool done = Helper(panel.Port()).PanelAction(Command::POWER_ON);
+    platform::ResetStopRequest();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(panel.Connections(), 1);
 }
 
 TEST_F(PanelLanTest, ASilentClosedOrGarbledPanelFailsEveryAttempt) {

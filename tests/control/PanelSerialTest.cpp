@@ -8,6 +8,7 @@
 #include "control/PanelTestDevice.h"
 #include "control/SerialPanelEmulator.h"
 #include "foundation/LogHelper.h"
+#include "platform/StopRequest.h"
 #include "support/TempFolder.h"
 #include "support/TestAppContext.h"
 
@@ -105,6 +106,17 @@ TEST_F(PanelSerialTest, APortThatCannotBeOpenedCostsItsOpenWindowOnlyOnce) {
     const auto secondStart = steady_clock::now();
     EXPECT_EQ(helper.SendCommandToRS232SerialPort(Command::POWER_ON, "").size(), 1u);
     EXPECT_LT(steady_clock::now() - secondStart, firstTook);
+}
+
+TEST_F(PanelSerialTest, AStopOfThePlayerEndsTheOpenRetriesOfAPort) {
+    auto helper = Helper({(ports.Path() / "no-such-port").string()});
+    platform::RequestStop();
+    const auto start = steady_clock::now();
+    const auto replies = helper.SendCommandToRS232SerialPort(Command::POWER_ON, "");
+    const auto took = steady_clock::now() - start;
+    platform::ResetStopRequest();
+    EXPECT_EQ(replies.size(), 1u);
+    EXPECT_LT(took, 69 * 30ms);
 }
 
 TEST_F(PanelSerialTest, OneSerialEntryForAllSerialPanelsAndTheLastPortThatOpenedDecides) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -110,6 +111,51 @@ TEST_F(RabbitMQHelperTest, DeliversEachMessageOnceAlsoAcrossABrokerRestart) {
 
     RabbitMQHelper::Stop();
     EXPECT_FALSE(RabbitMQHelper::IsConsumerRunning());
+}
+
+TEST_F(RabbitMQHelperTest, AClosedChannelHasEndedItsConsumerAndStartsNoOther) {
+    LUMORA_REQUIRE_BROKER(broker);
+    Deliveries deliveries;
+    ASSERT_TRUE(RabbitMQHelper::ConnectToRabbitMQ());
+    broker.Publish("push_7", R"({"pushId":9})");
+    ASSERT_TRUE(Eventually([&] { return deliveries.Count() == 1; }));
+    // Commands keep arriving while the channel closes.
+    std::atomic<bool> publishing{true};
+    std::thread publisher([&] {
+        while (publishing) {
+            broker.Publish("push_7", R"({"pushId":3})");
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return deliveries.Count() > 3; }));
+
+    RabbitMQHelper::Close();
+    const std::size_t deliveredBeforeTheEnd = deliveries.Count();
+    EXPECT_FALSE(RabbitMQHelper::IsConsumerRunning());
+    EXPECT_FALSE(RabbitMQHelper::ConnectToRabbitMQ());
+    std::this_thread::sleep_for(300ms);
+    publishing = false;
+    publisher.join();
+    EXPECT_EQ(deliveries.Count(), deliveredBeforeTheEnd);
+    EXPECT_FALSE(RabbitMQHelper::IsConsumerRunning());
+
+    RabbitMQHelper::Reopen();
+    ASSERT_TRUE(RabbitMQHelper::ConnectToRabbitMQ());
+    broker.Publish("push_7", R"({"pushId":12})");
+    EXPECT_TRUE(Eventually([&] { return deliveries.Bodies().back() == R"({"pushId":12})"; }));
+}
+
+TEST_F(RabbitMQHelperTest, ACloseDuringAConnectLeavesNoConsumer) {
+    LUMORA_REQUIRE_BROKER(broker);
+    for (const auto closeAfter : {0ms, 5ms, 15ms, 40ms}) {
+        SCOPED_TRACE(closeAfter.count());
+        std::thread connect([] { RabbitMQHelper::ConnectToRabbitMQ(); });
+        std::this_thread::sleep_for(closeAfter);
+        RabbitMQHelper::Close();
+        connect.join();
+        EXPECT_FALSE(RabbitMQHelper::IsConsumerRunning());
+        RabbitMQHelper::Reopen();
+    }
 }
 
 TEST_F(RabbitMQHelperTest, AConnectThatCannotSucceedIsLoggedAndGivesFalse) {
