@@ -15,7 +15,6 @@
 #include "player/ConfigurationUpdate.h"
 #include "player/ConfiguredInterval.h"
 #include "player/LayoutHelper.h"
-#include "player/UnavailableStep.h"
 #include "records/DeviceOnOffManager.h"
 #include "records/DeviceStatusSamples.h"
 #include "records/PanelStatusSampling.h"
