@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,12 +21,29 @@ namespace lumora::platform {
 
 namespace {
 
+std::mutex runningMutex;
+std::condition_variable runningChanged;
+int running = 0;
+
+void CountExit() {
+    {
+        const std::lock_guard lock(runningMutex);
+        --running;
+    }
+    runningChanged.notify_all();
+}
+
 // Collects the companion's exit so it leaves no zombie, and reports a failed action.
 void AwaitExit(pid_t pid, std::string groupId) {
+    {
+        const std::lock_guard lock(runningMutex);
+        ++running;
+    }
     std::thread([pid, groupId = std::move(groupId)] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        CountExit();
         if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
                                   WEXITSTATUS(status) == CompanionLauncher::kActionNotAvailableExitCode))
             return;
@@ -59,6 +78,11 @@ bool CompanionLauncher::Launch(const std::string& groupId) {
 Task<bool> CompanionLauncher::LaunchAsync(std::string groupId) {
     auto launch = [&groupId] { return Launch(groupId); };
     co_return co_await RunOnPool(launch);
+}
+
+bool CompanionLauncher::WaitUntilNoneRuns(std::chrono::milliseconds limit) {
+    std::unique_lock lock(runningMutex);
+    return runningChanged.wait_for(lock, limit, [] { return running == 0; });
 }
 
 }  // namespace lumora::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
     static bool Launch(const std::string& groupId);
     // Starts the process from the pool and resumes on the dispatcher.
     static Task<bool> LaunchAsync(std::string groupId);
+    // Blocking: waits until every companion started here has exited, at most `limit`; false when some still run.
+    static bool WaitUntilNoneRuns(std::chrono::milliseconds limit);
 };
 
 }  // namespace lumora::platform

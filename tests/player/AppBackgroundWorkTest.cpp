@@ -15,6 +15,7 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/CompanionLauncher.h"
 #include "player/App.h"
 #include "player/SampleDeviceFixture.h"
 #include "server/TransportLimits.h"
@@ -31,6 +32,7 @@ protected:
     ~AppBackgroundWorkTest() override {
         DownloadingHelper::DownloadIntermediateProgressStop();
         Settle();
+        platform::CompanionLauncher::WaitUntilNoneRuns(std::chrono::seconds(60));
     }
 
     // Runs the UI thread, a virtual second at a time, until the task and the batch it started are done.
@@ -64,6 +66,8 @@ TEST_F(AppBackgroundWorkTest, ASyncFetchesTheMediaFromTheLocalServerWhenItAnswer
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
+        // The companion converts the downloaded documents inside the content folder.
+        ASSERT_TRUE(platform::CompanionLauncher::WaitUntilNoneRuns(60s));
         for (const char* folder : {"ScheduleJson", "Content"}) fs::remove_all(LumUtility::LocalFolder() / folder);
         server.ClearRequests();
         server.ClearFaults();
