@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 #include "download/EncryptionDecryptionHelper.h"
+#include "foundation/Hexadecimal.h"
 
 namespace lumora {
 
@@ -20,16 +22,6 @@ constexpr std::size_t kReadSize = 4 * EncryptionDecryptionHelper::BLOCK_SIZE;
 constexpr int kMostQueued = 8;
 // The disk takes the encryption while it is written, in steps of this size.
 constexpr std::uint64_t kWriteBackStep = 8 * EncryptionDecryptionHelper::BLOCK_SIZE;
-
-std::string Hexadecimal(const unsigned char* bytes, unsigned int count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -155,7 +147,7 @@ std::string EncryptingCopy::Finish() {
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(digest_.get(), digest.data(), &length) != 1) throw std::runtime_error("MD5 final failed");
     plainSize_.reset();
-    return Hexadecimal(digest.data(), length);
+    return HexText(std::span<const std::uint8_t>(digest.data(), length));
 }
 
 const fs::path& EncryptingCopy::EncryptedFile() const { return encrypted_; }
