@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "Views/OfflinePackage.h"
@@ -22,6 +23,14 @@ using C = LumConstants;
 constexpr const char* kBlack = "#000000";
 constexpr const char* kRed = "#FF0000";
 constexpr const char* kGreen = "#008000";
+
+// Six digits followed by six lower-case letters.
+bool IsPlaceholderToken(const std::string& token) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    return token.size() == 12 && std::all_of(token.begin(), token.begin() + 6, isDigit) &&
+           std::all_of(token.begin() + 6, token.end(), isLower);
+}
 
 }  // namespace
 
@@ -153,6 +162,9 @@ platform::Task<bool> SettingsViewModel::ImportFromDrive(fs::path drive) {
         const bool pending = LumUtility::HasPendingDeviceId();
         std::optional<std::int32_t> onboardingId;
         if (pending) {
+            if (!IsPlaceholderToken(C::DUMMY_AUTH_TOKEN()))
+                throw std::runtime_error("the configuration has no placeholder token \"DUMMY_AUTH_TOKEN\" of six digits "
+                                         "and six lower-case letters; the device cannot be onboarded offline");
             SetCopyStatus(C::USB_ONBOARDING);
             onboardingId = package->OnboardingDeviceId();
         }

@@ -124,11 +124,10 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
         },
         [machine] { return ResumePlaybackAtPanelOn(machine.lock()); });
     settingsViewModel_ = IPageViewModel::Create();
-    offlineDataSubscription_ = IPageViewModel::OfflineDataLoaded().Add([this] { SettingsViewModel_OfflineDataLoaded(); });
+    SubscribeToOfflineImport();
 }
 
 MainPageLogic::~MainPageLogic() {
-    IPageViewModel::OfflineDataLoaded().Remove(offlineDataSubscription_);
     OnNavigatedFrom();
     for (const auto& timer : {timerRabbitRecheck_, timerPushRegistration_}) {
         if (timer) timer->Stop();
@@ -140,6 +139,7 @@ void MainPageLogic::OnNavigatedTo() {
     LumUtility::IsOnBoardingPage = false;
     host_->SetDisplayRequestActive(true);
     SubscribeToCommandChannels();
+    SubscribeToOfflineImport();
     if (!subscriptions_.empty()) return;
     const std::weak_ptr<MainPageLogic> weak = weak_from_this();
     reporting_->SetPushChannelRenewal([weak] { return InitPushNotificationOf(weak); });
@@ -164,6 +164,8 @@ void MainPageLogic::OnNavigatedTo() {
 void MainPageLogic::OnNavigatedFrom() {
     UnsubscribeFromCommandChannels();
     screenshots_->StopScreenshotTimer();
+    if (offlineDataSubscription_) IPageViewModel::OfflineDataLoaded().Remove(*offlineDataSubscription_);
+    offlineDataSubscription_.reset();
     if (subscriptions_.empty()) return;
     host_->SetDisplayRequestActive(false);
     LumEventListner::AuthenticationStatusChanged().Remove(subscriptions_[0]);
@@ -367,6 +369,12 @@ void MainPageLogic::App_EnteredBackground() {
 void MainPageLogic::App_LeavingBackground() { StartRabbitMQCommunication(); }
 
 void MainPageLogic::LumEventListner_LocalServerIPChanged() { StartRabbitMQCommunication(); }
+
+// From its construction, so that an import that shows the page is heard, until the page is left.
+void MainPageLogic::SubscribeToOfflineImport() {
+    if (!offlineDataSubscription_)
+        offlineDataSubscription_ = IPageViewModel::OfflineDataLoaded().Add([this] { SettingsViewModel_OfflineDataLoaded(); });
+}
 
 void MainPageLogic::SettingsViewModel_OfflineDataLoaded() {
     PostToPage([](MainPageLogic& page) { return page.PlayStoredSchedule(); });

@@ -130,6 +130,7 @@ private:
                                                       std::optional<platform::LocalTime> tickDateTime,
                                                       bool updateConfigLater);
     platform::Task<void> SetUpPushChannel();
+    void SubscribeToOfflineImport();
     platform::Task<void> PlayStoredSchedule();
     void SubscribeToCommandChannels();
     void UnsubscribeFromCommandChannels();
@@ -144,7 +145,7 @@ private:
     std::shared_ptr<ReportingTimers> reporting_;
     std::shared_ptr<SyncOrchestrator> sync_;
     std::shared_ptr<IPageViewModel> settingsViewModel_;
-    EventHandlerList<>::Token offlineDataSubscription_;
+    std::optional<EventHandlerList<>::Token> offlineDataSubscription_;
     std::vector<EventSubscription> subscriptions_;
     std::optional<EventHandlerList<>::Token> networkSubscription_;
     std::optional<EventHandlerList<const std::string&>::Token> consumerSubscription_;

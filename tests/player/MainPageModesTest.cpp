@@ -231,7 +231,11 @@ TEST_F(MainPageModesTest, AnOfflineImportPlaysTheStoredScheduleWithoutASync) {
     StoreOnboardedDevice();
     auto gone = std::make_shared<MainPageLogic>(root, host, std::make_shared<ILayoutScheduleHost>());
     gone.reset();
+    page->OnNavigatedFrom();
+    IPageViewModel::OfflineDataLoaded().Invoke();
+    Settle();
     ASSERT_EQ(page->ScheduleMachine().layoutScheduleTimer(), nullptr);
+    page->OnNavigatedTo();
 
     IPageViewModel::OfflineDataLoaded().Invoke();
     EXPECT_EQ(page->ScheduleMachine().layoutScheduleTimer(), nullptr);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +14,7 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/RemovableDrives.h"
 #include "support/TempFolder.h"
+#include "views/OfflinePackageMaker.h"
 #include "views/ViewsFixture.h"
 
 namespace lumora {
@@ -24,37 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "Drive-Pass-2026!";
-constexpr const char* kPackageName = "lum-offline-content.enc";
+constexpr const char* kPackageName = testing::kOfflinePackageName;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
-
-// The entries zipped with libzip, in the order given.
-std::string Zipped(const std::map<std::string, std::string>& entries, const fs::path& scratch) {
-    const fs::path file = scratch / "package.zip";
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr);
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
-    }
-    EXPECT_EQ(zip_close(archive), 0);
-    return ReadFile(file);
-}
-
-// The package as the server writes it: 1 MiB blocks, each padded to the cipher block and encrypted
-// from the IV with the password as key.
-std::string Encrypted(std::string plain, const std::string& password) {
-    plain.resize((plain.size() + 15) / 16 * 16, '\0');
-    std::string encrypted;
-    auto transform = EncryptionDecryptionHelper::GetCryptoTransform(true, password);
-    for (std::size_t at = 0; at < plain.size(); at += EncryptionDecryptionHelper::BLOCK_SIZE)
-        encrypted += transform.Transform(std::string_view(plain).substr(at, EncryptionDecryptionHelper::BLOCK_SIZE));
-    return encrypted;
-}
+using testing::Encrypted;
+using testing::Zipped;
 
 std::string Schedule() {
     return R"({"result":{"deviceId":101,"layouts":[{"layoutId":11,"planogramId":5,)"
@@ -202,6 +174,24 @@ TEST_F(OfflineImportTest, ABrokenPackageLeavesTheDeviceAsItWas) {
         EXPECT_FALSE(fs::exists(LumUtility::LocalFolder() / "Content" / "101"));
         EXPECT_FALSE(fs::exists(context->Root() / "escaped.txt"));
         EXPECT_FALSE(fs::exists("/tmp/escaped.txt"));
+        EXPECT_TRUE(window->navigations.empty());
+        EXPECT_TRUE(TemporaryFolderEmpty());
+    }
+}
+
+TEST_F(OfflineImportTest, WithoutAUsablePlaceholderTokenANewDeviceIsNotOnboarded) {
+    for (const char* token : {"", "abcdef123456", "123456abcde"}) {
+        SCOPED_TRACE(token);
+        UseFreshDevice({{"ENCRYPTION_PWD", "0123456789abcdef"},
+                        {"ENCRYPTION_SALT", "fedcba9876543210"},
+                        {"DUMMY_AUTH_TOKEN", token}});
+        StoreCustomer(7);
+        PlacePackage(Encrypted(Zipped(CustomerFiles(), scratch.Path()), kPassword));
+
+        EXPECT_EQ(Import(kPassword).back(), "Problem in sync, try again.");
+        EXPECT_TRUE(Logged("DUMMY_AUTH_TOKEN"));
+        EXPECT_TRUE(LumUtility::IsOnboardingNeeded());
+        EXPECT_FALSE(LumUtility::ReadTextFile("Schedule.txt", "ScheduleJson"));
         EXPECT_TRUE(window->navigations.empty());
         EXPECT_TRUE(TemporaryFolderEmpty());
     }
