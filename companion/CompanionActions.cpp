@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "companion/AppInstaller.h"
+#include "companion/HtmlContentCopy.h"
 #include "companion/OfficeConversion.h"
 #include "companion/ShellActions.h"
 #include "foundation/LumConstants.h"
@@ -109,6 +110,7 @@ CompanionActions::CompanionActions() {
         return ActionResult::Done;
     };
     AddShellActions(actions_);
+    actions_[LumConstants::GROUP_ACTION_COPY_HTML_CONTENT] = [] { return CopyHtmlContentToLocal(); };
 }
 
 ActionResult CompanionActions::Run(const std::string& groupId) const {

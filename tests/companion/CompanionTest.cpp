@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 TEST(CompanionActionsTest, GroupsWithoutAnActionFailAndUnknownGroupsAreRefused) {
     const CompanionActions actions;
-    EXPECT_EQ(actions.Run("GroupActionCopyContentToLocal"), ActionResult::NotAvailable);
+    EXPECT_EQ(actions.Run("GroupActionScreenCaptureCurrent"), ActionResult::NotAvailable);
     EXPECT_EQ(actions.Run("NoSuchGroup"), ActionResult::UnknownGroup);
 }
 
@@ -54,7 +54,7 @@ TEST(CompanionProcessTest, AnswersAnActionNotBuiltWithAFailureExitCode) {
     const std::string companion = LUMORA_TEST_COMPANION;
     testing::TempFolder home;
     const std::string prefix = "LUMORA_HOME='" + home.Path().string() + "' '" + companion + "' ";
-    EXPECT_EQ(WEXITSTATUS(std::system((prefix + "GroupActionCopyContentToLocal 2>/dev/null").c_str())),
+    EXPECT_EQ(WEXITSTATUS(std::system((prefix + "GroupActionScreenCaptureCurrent 2>/dev/null").c_str())),
               static_cast<int>(ActionResult::NotAvailable));
     EXPECT_EQ(WEXITSTATUS(std::system((prefix + "Bogus 2>/dev/null").c_str())),
               static_cast<int>(ActionResult::UnknownGroup));
