@@ -19,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kKnownGroups[] = {
-    LumConstants::GROUP_ACTION_RESTART,
-    LumConstants::GROUP_ACTION_CREATE_TASK_SCHEDULE,
-    LumConstants::GROUP_ACTION_DELETE_TASK_SCHEDULE,
-    LumConstants::GROUP_ACTION_AUTO_UPDATE,
-    LumConstants::GROUP_ACTION_COPY_HTML_CONTENT,
-    LumConstants::GROUP_ACTION_TPA_DELETE_AND_UPDATE_COMMAND,
-    LumConstants::GROUP_ACTION_TPA_ONLY_UPDATE_COMMAND,
-    LumConstants::GROUP_ACTION_ALT_TAB,
-};
-
 // The player takes its screenshots itself, from its own window.
 const char* const kScreenCaptureGroups[] = {
     LumConstants::GROUP_ACTION_SCREEN_CAPTURE_PERIODIC,
@@ -69,12 +58,6 @@ ActionResult ConvertDocument(const char* documentKey, const char* folderKey, con
 }  // namespace
 
 CompanionActions::CompanionActions() {
-    for (const char* group : kKnownGroups) {
-        actions_.emplace(group, [name = std::string(group)] {
-            platform::WriteDiagnostic("companion: action " + name + " is not available in this build");
-            return ActionResult::NotAvailable;
-        });
-    }
     for (const char* group : kScreenCaptureGroups) {
         actions_.emplace(group, [name = std::string(group)] {
             platform::WriteDiagnostic("companion: " + name +

@@ -13,9 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(CompanionActionsTest, GroupsWithoutAnActionFailAndUnknownGroupsAreRefused) {
+TEST(CompanionActionsTest, UnknownGroupsAreRefused) {
     const CompanionActions actions;
-    EXPECT_EQ(actions.Run("GroupActionScreenCaptureCurrent"), ActionResult::NotAvailable);
     EXPECT_EQ(actions.Run("NoSuchGroup"), ActionResult::UnknownGroup);
 }
 
@@ -50,12 +49,12 @@ TEST(CompanionLauncherTest, StartsTheConfiguredCompanionWithTheGroupId) {
     ::unsetenv("LUMORA_COMPANION");
 }
 
-TEST(CompanionProcessTest, AnswersAnActionNotBuiltWithAFailureExitCode) {
+TEST(CompanionProcessTest, AnswersAFailedActionAndAnUnknownGroupWithTheirExitCodes) {
     const std::string companion = LUMORA_TEST_COMPANION;
     testing::TempFolder home;
     const std::string prefix = "LUMORA_HOME='" + home.Path().string() + "' '" + companion + "' ";
-    EXPECT_EQ(WEXITSTATUS(std::system((prefix + "GroupActionScreenCaptureCurrent 2>/dev/null").c_str())),
-              static_cast<int>(ActionResult::NotAvailable));
+    EXPECT_EQ(WEXITSTATUS(std::system((prefix + "GroupActionCopyContentToLocal 2>/dev/null").c_str())),
+              static_cast<int>(ActionResult::Failed));
     EXPECT_EQ(WEXITSTATUS(std::system((prefix + "Bogus 2>/dev/null").c_str())),
               static_cast<int>(ActionResult::UnknownGroup));
 }
