@@ -5,6 +5,7 @@
 #include "foundation/LumUtilityTime.h"
 #include "foundation/NetworkState.h"
 #include "foundation/SettingsHelper.h"
+#include "support/CommandDeviceLogin.h"
 
 namespace lumora::testing {
 
@@ -17,12 +18,7 @@ CommandFixture::CommandFixture(std::map<std::string, std::string> configuration)
           ConnectionProfile{"Ethernet", NetworkConnectivityLevel::InternetAccess, "eth0"}, std::vector<HostName>{})) {
     LogHelper::InstallSink(logs);
     RemoteCommandHandler::Install(handler);
-    server.SetCurrentToken("device-token");
-    server.SetReply("PUT", "/push/acknowledge", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)),
-                    fakecms::Access::Device);
-    SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, server.BaseUrl());
-    SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("device-token"));
-    SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
+    LogInCommandDevice(server);
     SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, std::int32_t{7}, false);
     SettingsHelper::AddSetting(C::CLIENT_GENERATED_DEVICE_IDENTIFIER, std::string("TESTDEVICE01"), false);
 }

@@ -36,6 +36,7 @@
 #include "player/SampleDeviceFixture.h"
 #include "server/TransportLimits.h"
 #include "support/RabbitBroker.h"
+#include "support/CommandDeviceLogin.h"
 
 namespace lumora::testing {
 namespace {
@@ -71,12 +72,7 @@ protected:
                            {"RABBIT_SERVER_PASSWORD", RabbitBroker::kPassword},
                            {"RABBIT_SERVER_PORT", std::to_string(broker.Port())}}) {
         fakecms::ServeSampleCustomer(server, std::chrono::year_month_day{std::chrono::year{2024} / 3 / 15});
-        server.SetCurrentToken("device-token");
-        server.SetReply("PUT", "/push/acknowledge", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)),
-                        fakecms::Access::Device);
-        SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, server.BaseUrl());
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("device-token"));
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
+        LogInCommandDevice(server);
         SettingsHelper::SaveLocalStorageValue(C::SETTING_RABBIT_MQ_ALWAYS, std::string("True"));
         SettingsHelper::SaveLocalStorageValue(C::SETTING_RABBIT_MQ_HOST_KEY, std::string("127.0.0.1"));
         SettingsHelper::AddSetting(C::CLIENT_CUSTOMER_ID, std::int32_t{7}, false);

@@ -38,6 +38,7 @@
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 #include "support/TestApplication.h"
+#include "support/CommandDeviceLogin.h"
 
 namespace lumora::testing {
 namespace {
@@ -74,12 +75,7 @@ protected:
         LogHelper::InstallSink(logs);
         SetNow(At(11, 0, 0));
         SQLiteHelper::Initialize();
-        server.SetCurrentToken("device-token");
-        server.SetReply("PUT", "/push/acknowledge", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)),
-                        fakecms::Access::Device);
-        SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, server.BaseUrl());
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_DEVICE_AUTH_TOKEN, std::string("device-token"));
-        SettingsHelper::SaveLocalStorageValue(C::SERVER_GENERATED_DEVICE_IDENTIFIER, std::int32_t{101});
+        LogInCommandDevice(server);
         SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_WIDTH, 320.0);
         SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_HEIGHT, 180.0);
         StoreLayout(11, "#CC3322");
