@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
 
     QApplication::exec();
     app.Stop();
+    instanceChannel.Close();
     // Everything is written: the process ends here, before static objects that still name the
     // dispatcher or the views could be torn down after them.
     std::fflush(nullptr);

@@ -100,6 +100,12 @@ void SingleInstanceChannel::Listen() {
     }
 }
 
+void SingleInstanceChannel::Close() {
+    if (!server_.isListening()) return;
+    server_.close();
+    QLocalServer::removeServer(socketPath_);
+}
+
 void SingleInstanceChannel::AcceptPending() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         auto received = std::make_shared<QByteArray>();

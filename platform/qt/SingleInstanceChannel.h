@@ -25,6 +25,8 @@ public:
 
     // First: this process is the running player and listens. Second: the running player has the argument.
     Role Start(const std::string& launchArgument);
+    // Stops listening and removes the socket; a player that ends calls it before it exits.
+    void Close();
     const QString& SocketPath() const { return socketPath_; }
 
     // A later start's launch argument, delivered from the event loop.

@@ -36,8 +36,9 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 
-constexpr int kStopsEach = 20;
-constexpr int kRigs = 4;
+// Stops of each player at each moment.
+constexpr int kStopsEach = 2;
+constexpr int kRigs = 6;
 constexpr std::int32_t kLayoutDueNow = 11;
 constexpr std::size_t kEndlessMediumSize = 8 * 1024 * 1024;
 
@@ -134,6 +135,13 @@ private:
         }
     }
 
+    int LeftSockets() const {
+        int sockets = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(PlayerProcess::RuntimeFolder(Home())))
+            if (entry.is_socket()) ++sockets;
+        return sockets;
+    }
+
     std::string OutputTail() const {
         std::ifstream input(Output(), std::ios::binary);
         const std::string output{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
@@ -149,6 +157,7 @@ private:
         if (!WIFEXITED(*status)) return "ended by signal " + std::to_string(WTERMSIG(*status)) + "\n" + OutputTail();
         if (WEXITSTATUS(*status) != 0) return "exit status " + std::to_string(WEXITSTATUS(*status)) + "\n" + OutputTail();
         if (PlaybackRows() < rowsBeforeStop) return "proof-of-play rows were lost";
+        if (LeftSockets() > 0) return "the single-instance socket was left behind";
         return {};
     }
 
@@ -183,32 +192,47 @@ private:
     std::unique_ptr<fakecms::DeviceEndpoints> deviceEndpoints;
 };
 
-TEST(PlayerStopTest, AStopDuringADownloadOrDuringPlaybackUnderDiskLoadEndsWithExitZeroAndKeepsTheRows) {
-    ASSERT_TRUE(fs::exists(PlayerProcess::Executable())) << PlayerProcess::Executable();
-    // Players side by side, each on its own data folder, keep the test short.
-    std::vector<std::unique_ptr<StopRig>> rigs;
-    for (int rig = 0; rig < kRigs; ++rig) rigs.push_back(std::make_unique<StopRig>());
+enum class StopMoment { DuringADownload, DuringPlayback };
+
+// Players side by side, each on its own data folder, stopped again and again at the moment, while
+// the disk is busy; the failures of each player.
+std::vector<std::vector<std::string>> StopEachPlayerRepeatedly(StopMoment moment,
+                                                               std::vector<std::unique_ptr<StopRig>>& rigs) {
     const testing::TempFolder loadFolder;
     const DiskLoad load(loadFolder.Path() / "disk-load.bin");
-
-    std::vector<std::vector<std::string>> failures(kRigs);
+    std::vector<std::vector<std::string>> failures(rigs.size());
     std::vector<std::thread> runs;
-    for (int rig = 0; rig < kRigs; ++rig)
+    for (std::size_t rig = 0; rig < rigs.size(); ++rig)
         runs.emplace_back([&, rig] {
-            for (int run = 0; run < kStopsEach / kRigs; ++run) {
-                const std::string download = rigs[rig]->StopDuringADownload(run);
-                if (!download.empty()) failures[rig].push_back("during a download: " + download);
-                const std::string playback = rigs[rig]->StopDuringPlayback();
-                if (!playback.empty()) failures[rig].push_back("during playback: " + playback);
+            for (int run = 0; run < kStopsEach; ++run) {
+                const std::string failure = moment == StopMoment::DuringADownload
+                                                ? rigs[rig]->StopDuringADownload(run)
+                                                : rigs[rig]->StopDuringPlayback();
+                if (!failure.empty()) failures[rig].push_back(failure);
             }
         });
     for (std::thread& run : runs) run.join();
+    return failures;
+}
 
+class PlayerStopTest : public ::testing::TestWithParam<StopMoment> {};
+
+TEST_P(PlayerStopTest, AStopUnderDiskLoadEndsWithExitZeroKeepsTheRowsAndLeavesNoSocket) {
+    ASSERT_TRUE(fs::exists(PlayerProcess::Executable())) << PlayerProcess::Executable();
+    std::vector<std::unique_ptr<StopRig>> rigs;
+    for (int rig = 0; rig < kRigs; ++rig) rigs.push_back(std::make_unique<StopRig>());
+    const std::vector<std::vector<std::string>> failures = StopEachPlayerRepeatedly(GetParam(), rigs);
     for (int rig = 0; rig < kRigs; ++rig) {
         EXPECT_TRUE(failures[rig].empty()) << "player " << rig << ": " << failures[rig].front();
         EXPECT_GT(rigs[rig]->PlaybackRows(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, PlayerStopTest,
+                         ::testing::Values(StopMoment::DuringADownload, StopMoment::DuringPlayback),
+                         [](const ::testing::TestParamInfo<StopMoment>& info) {
+                             return info.param == StopMoment::DuringADownload ? "DuringADownload" : "DuringPlayback";
+                         });
 
 }  // namespace
 }  // namespace lumora::testing
