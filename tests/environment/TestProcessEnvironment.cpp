@@ -1,0 +1,67 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// Gives a test process a temporary folder and a runtime folder of its own, below the system's temporary
+// folder, so that what the tests and the libraries they load leave there (test folders, sockets) goes
+// with it, and a home in the build for what they keep in the user's home (caches, settings). Processes
+// the test starts inherit all of it. A watcher removes the folder once the test process has ended,
+// however it ends.
+class TestProcessEnvironment {
+public:
+    TestProcessEnvironment() {
+        if (std::getenv(kMarker) != nullptr) return;
+        const std::filesystem::path home = LUMORA_TEST_HOME;
+        std::error_code ignored;
+        std::filesystem::create_directories(home, ignored);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumora-tests-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        const std::filesystem::path folder = pattern;
+        const std::filesystem::path runtime = folder / "runtime";
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv(kMarker, folder.c_str(), 1);
+        RemoveWhenThisProcessEnds(folder);
+    }
+
+private:
+    static constexpr const char* kMarker = "LUMORA_TEST_PROCESS_FOLDER";
+
+    // The watcher holds the read end of a pipe whose write end only this process has: the end of the
+    // file comes when this process is gone.
+    static void RemoveWhenThisProcessEnds(const std::filesystem::path& folder) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        const pid_t watcher = ::fork();
+        if (watcher == 0) {
+            ::close(ends[1]);
+            const int nothing = ::open("/dev/null", O_RDWR);
+            for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(nothing, stream);
+            char byte = 0;
+            while (::read(ends[0], &byte, 1) != 0) {
+            }
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            ::_exit(0);
+        }
+        ::close(ends[0]);
+        if (watcher < 0) ::close(ends[1]);
+    }
+};
+
+const TestProcessEnvironment environment;
+
+}  // namespace
