@@ -24,8 +24,11 @@ namespace {
 
 constexpr const char* kOffersPage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Offers</title></head>"
-    "<body style=\"margin:0;background:#f1faee;font-family:sans-serif;color:#1d3557\">"
-    "<h1 style=\"text-align:center;margin-top:20%\">Today's offers</h1></body></html>";
+    "<body style=\"margin:0;height:100vh;display:flex;flex-direction:column;justify-content:center;"
+    "align-items:center;background:linear-gradient(#f1faee,#a8dadc);font-family:sans-serif;color:#1d3557\">"
+    "<h1 style=\"font-size:9vw;margin:0 0 4vh\">Today's offers</h1>"
+    "<p style=\"font-size:4.5vw;line-height:1.6;text-align:center;margin:0\">Spa day for two: 20 % off<br>"
+    "Dinner, bed &amp; breakfast from 149<br>Late check-out until 14:00</p></body></html>";
 
 std::string Md5Hex(const std::string& bytes) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -137,8 +140,22 @@ ScheduledLayout Entry(std::int32_t layoutId, const std::string& date, const std:
 
 }  // namespace
 
+namespace {
+
+std::filesystem::path& PreferredMediaFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+}  // namespace
+
+void PreferSampleMediaFrom(const std::string& folder) { PreferredMediaFolder() = folder; }
+
 std::string SampleMediaFile(const std::string& name) {
-    const std::filesystem::path file = std::filesystem::path(LUMORA_SAMPLE_MEDIA_DIR) / name;
+    const std::filesystem::path preferred = PreferredMediaFolder() / name;
+    const std::filesystem::path file = !PreferredMediaFolder().empty() && std::filesystem::is_regular_file(preferred)
+                                           ? preferred
+                                           : std::filesystem::path(LUMORA_SAMPLE_MEDIA_DIR) / name;
     std::ifstream stream(file, std::ios::binary);
     if (!stream) throw std::runtime_error("Missing sample media file " + file.string());
     std::ostringstream bytes;

@@ -14,6 +14,8 @@ namespace lumora::fakecms {
 // "brochure.pdf", "notice.docx", "slides.pptx").
 // Throws std::runtime_error when it is missing.
 std::string SampleMediaFile(const std::string& name);
+// Later sample media come from folder first, where it holds a file of the name (the demo's own media).
+void PreferSampleMediaFrom(const std::string& folder);
 
 // A small customer for days days from firstDay: layout 11 "Lobby" (a background image, an image and
 // a video in one region, a clock, a calendar and the weather beside it) plays from 00:00:00 to
