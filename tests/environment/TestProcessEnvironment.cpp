@@ -25,6 +25,8 @@ public:
         ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        // Desktop settings stay in memory: no settings service writes them.
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
 
         std::string pattern = (std::filesystem::temp_directory_path() / "lumora-tests-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) return;
@@ -53,8 +55,12 @@ private:
             char byte = 0;
             while (::read(ends[0], &byte, 1) != 0) {
             }
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+            // Once more a moment later, for what the test's last children wrote as they ended.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass > 0) ::sleep(2);
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
             ::_exit(0);
         }
         ::close(ends[0]);
