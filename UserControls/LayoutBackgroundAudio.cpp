@@ -84,6 +84,7 @@ platform::Task<void> LayoutBackgroundAudio::PlayBackgroundAudioAsync(std::vector
                                                                     bool playAudioImmediately,
                                                                     double elapsedAudioListStartDuration) {
     const auto self = shared_from_this();
+    const std::uint64_t request = ++requests_;
     auto read = [audios] {
         std::vector<PlaylistItem> items;
         for (const MediaContent& audio : audios) {
@@ -93,7 +94,8 @@ platform::Task<void> LayoutBackgroundAudio::PlayBackgroundAudioAsync(std::vector
         return items;
     };
     std::vector<PlaylistItem> items = co_await platform::RunOnPool(read);
-    if (items.empty()) co_return;
+    // The layout was torn down, or its audio asked for again, while the files were read.
+    if (request != requests_ || items.empty()) co_return;
 
     // Each playlist item keeps its own audio item: one whose file did not open is left out of the
     // catch-up walk as well as out of the playlist.
@@ -107,34 +109,41 @@ platform::Task<void> LayoutBackgroundAudio::PlayBackgroundAudioAsync(std::vector
             elapsedCurrentAudioDuration_ = start->positionMs;
         }
     }
-    ReleasePlayer();
+    EndPlaylist();
     playlist_ = std::move(items);
     failedInARow_ = 0;
     autoPlay_ = playAudioImmediately;
-    player_ = std::make_unique<QMediaPlayer>();
-    output_ = std::make_unique<QAudioOutput>();
+    CreatePlayer();
+    OpenItem(first);
+}
+
+void LayoutBackgroundAudio::CreatePlayer() {
+    player_.reset(new QMediaPlayer);
+    output_ = new QAudioOutput(player_.get());
     output_->setMuted(DeviceSound::IsMuted());
     output_->setVolume(static_cast<float>(DeviceSound::VolumeLevel()));
-    player_->setAudioOutput(output_.get());
+    player_->setAudioOutput(output_);
     QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, player_.get(),
                      [this](QMediaPlayer::MediaStatus status) { AudioPlayer_MediaStatusChanged(status); });
     QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
                      [this](QMediaPlayer::Error, const QString& message) { AudioPlaybackList_ItemFailed(message); });
-    OpenItem(first);
 }
 
 // Makes the item the current one; it plays when the player auto-plays, else it waits paused.
 void LayoutBackgroundAudio::OpenItem(std::size_t index) {
+    ++openings_;
     current_ = index % playlist_.size();
     currentReported_ = false;
+    currentFailed_ = false;
     const PlaylistItem& item = playlist_[current_];
-    auto source = std::make_unique<QBuffer>();
+    auto* source = new QBuffer(player_.get());
     source->setData(item.bytes);
     source->open(QIODevice::ReadOnly);
     const QUrl hint(QString::fromStdString(item.content.ContentText.value_or("audio") + "." +
                                            item.content.FileExtension.value_or("")));
-    player_->setSourceDevice(source.get(), hint);
-    source_ = std::move(source);
+    player_->setSourceDevice(source, hint);
+    if (source_) source_->deleteLater();
+    source_ = source;
     if (autoPlay_) {
         player_->play();
         ItemStarted();
@@ -167,17 +176,22 @@ void LayoutBackgroundAudio::AudioPlayer_MediaStatusChanged(QMediaPlayer::MediaSt
     }
 }
 
+// Both the error and the invalid-media status tell of one failure; it counts once.
 void LayoutBackgroundAudio::AudioPlaybackList_ItemFailed(const QString& message) {
-    if (!player_ || playlist_.empty()) return;
+    if (!player_ || playlist_.empty() || currentFailed_) return;
+    currentFailed_ = true;
     const std::int32_t contentId = playlist_[current_].content.ContentId;
     LayoutHelper::PlaybackContentReportCollection(contentId, 0, message.toStdString(), std::nullopt);
     LogHelper::LogMessage("AudioPlaybackList_ItemFailed: audio " + std::to_string(contentId) + ": " + message.toStdString());
     if (++failedInARow_ >= playlist_.size()) {
-        ReleasePlayer();
+        EndPlaylist();
         return;
     }
+    // A player that failed does not play the next item: the next item gets a new one.
     const std::size_t next = current_ + 1;
-    QMetaObject::invokeMethod(player_.get(), [this, next] { if (player_) OpenItem(next); }, Qt::QueuedConnection);
+    ReleasePlayer();
+    CreatePlayer();
+    OpenItem(next);
 }
 
 void LayoutBackgroundAudio::timerStartLayoutAudio_Tick() {
@@ -190,24 +204,30 @@ void LayoutBackgroundAudio::timerStartLayoutAudio_Tick() {
 }
 
 void LayoutBackgroundAudio::timerEndLayoutAudio_Tick() {
-    ReleasePlayer();
+    EndPlaylist();
     timerEndLayoutAudio_.reset();
 }
 
+// The player goes with its output and source once control is back in the event loop.
 void LayoutBackgroundAudio::ReleasePlayer() {
+    ++openings_;
     if (player_) {
         QObject::disconnect(player_.get(), nullptr, nullptr, nullptr);
         player_->stop();
-        player_->setSource(QUrl());
     }
     player_.reset();
-    output_.reset();
-    source_.reset();
+    output_ = nullptr;
+    source_ = nullptr;
+}
+
+void LayoutBackgroundAudio::EndPlaylist() {
+    ReleasePlayer();
     playlist_.clear();
 }
 
 void LayoutBackgroundAudio::StopBackgroundAudio() {
-    ReleasePlayer();
+    ++requests_;
+    EndPlaylist();
     timerStartLayoutAudio_.reset();
     timerEndLayoutAudio_.reset();
 }

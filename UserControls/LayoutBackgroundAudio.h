@@ -59,20 +59,36 @@ private:
     void ItemStarted();
     void AudioPlayer_MediaStatusChanged(QMediaPlayer::MediaStatus status);
     void AudioPlaybackList_ItemFailed(const QString& message);
+    void CreatePlayer();
     void ReleasePlayer();
+    void EndPlaylist();
     void SettingsViewModel_MuteChange();
     void SettingsViewModel_VolumeChange();
 
+    // Deletes a Qt object once control is back in the event loop: a player may be released from one of
+    // its own signals.
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+
     std::vector<PlaylistItem> playlist_;
     std::size_t current_ = 0;
+    // Moves on with every playlist request and stop: a request that finds it moved after a wait is no
+    // longer wanted.
+    std::uint64_t requests_ = 0;
+    // Moves on with every item opened and the player's release: what was queued for an item that is no
+    // longer the open one is dropped.
+    std::uint64_t openings_ = 0;
+    bool currentFailed_ = false;
     // Items that failed one after the other; when all have, the playlist stops.
     std::size_t failedInARow_ = 0;
     bool autoPlay_ = false;
     bool currentReported_ = false;
     double elapsedCurrentAudioDuration_ = 0;
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> output_;
-    std::unique_ptr<QBuffer> source_;
+    std::unique_ptr<QMediaPlayer, DeleteLater> player_;
+    // Children of the player.
+    QAudioOutput* output_ = nullptr;
+    QBuffer* source_ = nullptr;
     std::unique_ptr<platform::DispatcherTimer> timerStartLayoutAudio_;
     std::unique_ptr<platform::DispatcherTimer> timerEndLayoutAudio_;
     std::uint64_t muteToken_ = 0;
