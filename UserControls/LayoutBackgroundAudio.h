@@ -10,6 +10,7 @@
 
 #include "foundation/PlayerLayout.h"
 #include "platform/DispatcherTimer.h"
+#include "player/CrashGuard.h"
 #include "player/ILayoutAudio.h"
 
 class QAudioOutput;
@@ -29,6 +30,7 @@ public:
         double elapsedMs = 0;
         double startSeconds = 0;
         double endSeconds = 0;
+        std::int32_t layoutId = 0;
     };
 
     LayoutBackgroundAudio();
@@ -50,12 +52,12 @@ public:
 private:
     struct PlaylistItem;
 
-    platform::Task<void> PlayBackgroundAudioAsync(std::vector<MediaContent> audios, bool playAudioImmediately,
-                                                  double elapsedAudioListStartDuration);
+    platform::Task<void> PlayBackgroundAudioAsync(std::vector<MediaContent> audios, std::int32_t layoutId,
+                                                  bool playAudioImmediately, double elapsedAudioListStartDuration);
     void ArmTimer(std::unique_ptr<platform::DispatcherTimer>& timer, double milliseconds, void (LayoutBackgroundAudio::*tick)());
     void timerStartLayoutAudio_Tick();
     void timerEndLayoutAudio_Tick();
-    void OpenItem(std::size_t index);
+    platform::Task<void> OpenItemAsync(std::size_t index);
     void ItemStarted();
     void AudioPlayer_MediaStatusChanged(QMediaPlayer::MediaStatus status);
     void AudioPlaybackList_ItemFailed(const QString& message);
@@ -80,6 +82,9 @@ private:
     // longer the open one is dropped.
     std::uint64_t openings_ = 0;
     bool currentFailed_ = false;
+    std::int32_t layoutId_ = 0;
+    // The note that the current item is being opened, until it plays or fails.
+    std::shared_ptr<CrashGuard::Opening> currentOpening_;
     // Items that failed one after the other; when all have, the playlist stops.
     std::size_t failedInARow_ = 0;
     bool autoPlay_ = false;

@@ -9,7 +9,9 @@
 #include "UserControls/LayoutBackgroundAudio.h"
 #include "foundation/DeviceSound.h"
 #include "foundation/LogHelper.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
+#include "player/CrashGuard.h"
 #include "qt/QtViewFixture.h"
 #include "support/CapturingLogSink.h"
 #include "support/RequiredService.h"
@@ -50,6 +52,7 @@ protected:
     LayoutBackgroundAudioTest() { LogHelper::InstallSink(logs); }
     ~LayoutBackgroundAudioTest() override {
         audio->StopBackgroundAudio();
+        CrashGuard::Stop();
         RunEventsFor(std::chrono::milliseconds{50});
         LogHelper::WaitUntilIdle();
         LogHelper::InstallSink(nullptr);
@@ -198,6 +201,20 @@ TEST_F(LayoutBackgroundAudioTest, AudioOfALayoutTornDownWhileItsFilesAreReadNeve
     ASSERT_TRUE(WaitUntil([&] { return process.IsCompleted(); }));
     RunEventsFor(std::chrono::milliseconds{100});
     EXPECT_EQ(audio->Player(), nullptr);
+}
+
+TEST_F(LayoutBackgroundAudioTest, AnItemTheLastRunDiedOpeningIsLeftOutAndTheNextOneIsNotedUntilItPlays) {
+    const MediaContent crashed = StoredItem(706, "wav", ToneWav());
+    const MediaContent next = StoredItem(707, "wav", ToneWav());
+    CrashGuard::Start();
+    const auto opening = CrashGuard::Admit(5, 706, "706");
+    CrashGuard::Start();
+    Process({{crashed, next}, 0, 0, 0, 5});
+    EXPECT_EQ(audio->CurrentContentId(), 707);
+    const auto note = [&] { return ReadFile(LumUtility::LocalFolder() / "OpeningContent.json"); };
+    EXPECT_TRUE(WaitUntil([&] { return Plays() && note().find(R"("opening":[])") != std::string::npos; }, 10s));
+    LogHelper::WaitUntilIdle();
+    EXPECT_TRUE(logs->Contains("audio 706: Skipped for this run"));
 }
 
 }  // namespace
