@@ -80,6 +80,7 @@ platform::Task<void> ImageControl::SetImageAsync() {
             if (!picture.image.isNull()) {
                 ImageView()->SetStretch(isStretched_ ? PictureView::Stretch::Fill : PictureView::Stretch::Uniform);
                 ImageView()->SetImage(picture.image);
+                ReportOpened();
             } else if (!IsDownloading()) {
                 SetUnavailableImage(false);
                 failure = std::make_exception_ptr(ContentNotPlayedException());

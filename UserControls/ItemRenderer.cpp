@@ -20,6 +20,10 @@ void ItemRenderer::ReportFailure(const std::exception_ptr& failure) const {
     }
 }
 
+void ItemRenderer::ReportOpened() const {
+    if (parameters_.ReportOpened) parameters_.ReportOpened();
+}
+
 void ItemRenderer::Unsubscribe() {
     for (const auto& unsubscribe : std::exchange(unsubscribers_, {})) unsubscribe();
 }

@@ -30,6 +30,8 @@ protected:
 
     // Records the failed play of the item (nothing for none).
     void ReportFailure(const std::exception_ptr& failure) const;
+    // Tells the engine that the item's stored file opened.
+    void ReportOpened() const;
 
     // Whether the renderer has left its region (its widget is gone): a pass stops after its waits.
     bool IsReleased() const { return !Widget(); }

@@ -40,6 +40,7 @@ platform::Task<void> LayoutBackgroundAudio::ProcessBackgroundAudioAsync() {
     }
     audio.startSeconds = LayoutHelper::AudioStartDuration();
     audio.endSeconds = LayoutHelper::AudioEndDuration();
+    audio.layoutId = LayoutHelper::LayoutID();
     return ProcessAsync(std::move(audio));
 }
 
@@ -62,7 +63,7 @@ platform::Task<void> LayoutBackgroundAudio::ProcessAsync(LayoutAudio audio) {
             BackgroundAudioPlan::PlanWindow(audio.elapsedMs, audio.startSeconds, audio.endSeconds);
         if (window.startInMs) ArmTimer(timerStartLayoutAudio_, *window.startInMs, &LayoutBackgroundAudio::timerStartLayoutAudio_Tick);
         if (window.endInMs) ArmTimer(timerEndLayoutAudio_, *window.endInMs, &LayoutBackgroundAudio::timerEndLayoutAudio_Tick);
-        if (!window.endPassed) co_await PlayBackgroundAudioAsync(std::move(audio.audios), window.playNow, window.offsetMs);
+        if (!window.endPassed) co_await PlayBackgroundAudioAsync(std::move(audio.audios), audio.layoutId, window.playNow, window.offsetMs);
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "LayoutHelper.ProcessBackgroundAudioAsync");
     }
@@ -81,18 +82,36 @@ void LayoutBackgroundAudio::ArmTimer(std::unique_ptr<platform::DispatcherTimer>&
 }
 
 platform::Task<void> LayoutBackgroundAudio::PlayBackgroundAudioAsync(std::vector<MediaContent> audios,
-                                                                    bool playAudioImmediately,
+                                                                    std::int32_t layoutId, bool playAudioImmediately,
                                                                     double elapsedAudioListStartDuration) {
     const auto self = shared_from_this();
-    auto read = [audios] {
+    const std::uint64_t request = ++requests_;
+    struct ReadList {
         std::vector<PlaylistItem> items;
-        for (const MediaContent& audio : audios) {
-            LumUtility::ContentStream stream = LumUtility::GetContentStream(audio.ContentText.value_or(""));
-            if (stream.bytes) items.push_back(PlaylistItem{audio, QByteArray::fromStdString(*stream.bytes)});
-        }
-        return items;
+        // Items that an earlier run died opening, with the reason for their rows.
+        std::vector<std::pair<std::int32_t, std::string>> skipped;
     };
-    std::vector<PlaylistItem> items = co_await platform::RunOnPool(read);
+    auto read = [audios] {
+        ReadList list;
+        for (const MediaContent& audio : audios) {
+            const std::string fileName = audio.ContentText.value_or("");
+            if (auto reason = CrashGuard::SkipReason(audio.ContentId, fileName)) {
+                list.skipped.emplace_back(audio.ContentId, std::move(*reason));
+                continue;
+            }
+            LumUtility::ContentStream stream = LumUtility::GetContentStream(fileName);
+            if (stream.bytes) list.items.push_back(PlaylistItem{audio, QByteArray::fromStdString(*stream.bytes)});
+        }
+        return list;
+    };
+    ReadList list = co_await platform::RunOnPool(read);
+    // The layout was torn down, or its audio asked for again, while the files were read.
+    if (request != requests_) co_return;
+    for (const auto& [contentId, reason] : list.skipped) {
+        LogHelper::LogMessage("LayoutHelper.PlayBackgroundAudioAsync: audio " + std::to_string(contentId) + ": " + reason);
+        LayoutHelper::PlaybackContentReportCollection(contentId, 0, reason, std::nullopt);
+    }
+    std::vector<PlaylistItem> items = std::move(list.items);
     if (items.empty()) co_return;
 
     // Each playlist item keeps its own audio item: one whose file did not open is left out of the
@@ -107,34 +126,55 @@ platform::Task<void> LayoutBackgroundAudio::PlayBackgroundAudioAsync(std::vector
             elapsedCurrentAudioDuration_ = start->positionMs;
         }
     }
-    ReleasePlayer();
+    EndPlaylist();
     playlist_ = std::move(items);
     failedInARow_ = 0;
     autoPlay_ = playAudioImmediately;
-    player_ = std::make_unique<QMediaPlayer>();
-    output_ = std::make_unique<QAudioOutput>();
+    layoutId_ = layoutId;
+    CreatePlayer();
+    co_await OpenItemAsync(first);
+}
+
+void LayoutBackgroundAudio::CreatePlayer() {
+    player_.reset(new QMediaPlayer);
+    output_ = new QAudioOutput(player_.get());
     output_->setMuted(DeviceSound::IsMuted());
     output_->setVolume(static_cast<float>(DeviceSound::VolumeLevel()));
-    player_->setAudioOutput(output_.get());
+    player_->setAudioOutput(output_);
     QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, player_.get(),
                      [this](QMediaPlayer::MediaStatus status) { AudioPlayer_MediaStatusChanged(status); });
     QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
                      [this](QMediaPlayer::Error, const QString& message) { AudioPlaybackList_ItemFailed(message); });
-    OpenItem(first);
 }
 
-// Makes the item the current one; it plays when the player auto-plays, else it waits paused.
-void LayoutBackgroundAudio::OpenItem(std::size_t index) {
+// Makes the item the current one once its opening is noted; it plays when the player auto-plays, else
+// it waits paused.
+platform::Task<void> LayoutBackgroundAudio::OpenItemAsync(std::size_t index) {
+    const auto self = shared_from_this();
+    const std::uint64_t opening = ++openings_;
     current_ = index % playlist_.size();
     currentReported_ = false;
+    currentFailed_ = false;
+    currentOpening_.reset();
+    const MediaContent content = playlist_[current_].content;
+    CrashGuard::Admission admission =
+        co_await CrashGuard::AdmitAsync(layoutId_, content.ContentId, content.ContentText.value_or(""));
+    // Another item was opened, or the player let go, meanwhile.
+    if (opening != openings_ || !player_) co_return;
+    if (admission.skipReason) {
+        AudioPlaybackList_ItemFailed(QString::fromStdString(*admission.skipReason));
+        co_return;
+    }
+    currentOpening_ = std::move(admission.opening);
     const PlaylistItem& item = playlist_[current_];
-    auto source = std::make_unique<QBuffer>();
+    auto* source = new QBuffer(player_.get());
     source->setData(item.bytes);
     source->open(QIODevice::ReadOnly);
     const QUrl hint(QString::fromStdString(item.content.ContentText.value_or("audio") + "." +
                                            item.content.FileExtension.value_or("")));
-    player_->setSourceDevice(source.get(), hint);
-    source_ = std::move(source);
+    player_->setSourceDevice(source, hint);
+    if (source_) source_->deleteLater();
+    source_ = source;
     if (autoPlay_) {
         player_->play();
         ItemStarted();
@@ -154,6 +194,7 @@ void LayoutBackgroundAudio::AudioPlayer_MediaStatusChanged(QMediaPlayer::MediaSt
     if (!player_) return;
     if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
         failedInARow_ = 0;
+        if (currentOpening_) currentOpening_->Done();
         if (player_->isSeekable() && elapsedCurrentAudioDuration_ > 0 &&
             static_cast<double>(player_->duration()) > elapsedCurrentAudioDuration_) {
             player_->setPosition(static_cast<qint64>(elapsedCurrentAudioDuration_));
@@ -161,23 +202,29 @@ void LayoutBackgroundAudio::AudioPlayer_MediaStatusChanged(QMediaPlayer::MediaSt
             if (autoPlay_) player_->play();
         }
     } else if (status == QMediaPlayer::EndOfMedia) {
-        OpenItem(current_ + 1);
+        [[maybe_unused]] auto next = OpenItemAsync(current_ + 1);
     } else if (status == QMediaPlayer::InvalidMedia) {
         AudioPlaybackList_ItemFailed(player_->errorString());
     }
 }
 
+// Both the error and the invalid-media status tell of one failure; it counts once.
 void LayoutBackgroundAudio::AudioPlaybackList_ItemFailed(const QString& message) {
-    if (!player_ || playlist_.empty()) return;
+    if (!player_ || playlist_.empty() || currentFailed_) return;
+    currentFailed_ = true;
+    if (currentOpening_) currentOpening_->Done();
     const std::int32_t contentId = playlist_[current_].content.ContentId;
     LayoutHelper::PlaybackContentReportCollection(contentId, 0, message.toStdString(), std::nullopt);
     LogHelper::LogMessage("AudioPlaybackList_ItemFailed: audio " + std::to_string(contentId) + ": " + message.toStdString());
     if (++failedInARow_ >= playlist_.size()) {
-        ReleasePlayer();
+        EndPlaylist();
         return;
     }
+    // A player that failed does not play the next item: the next item gets a new one.
     const std::size_t next = current_ + 1;
-    QMetaObject::invokeMethod(player_.get(), [this, next] { if (player_) OpenItem(next); }, Qt::QueuedConnection);
+    ReleasePlayer();
+    CreatePlayer();
+    [[maybe_unused]] auto open = OpenItemAsync(next);
 }
 
 void LayoutBackgroundAudio::timerStartLayoutAudio_Tick() {
@@ -190,24 +237,31 @@ void LayoutBackgroundAudio::timerStartLayoutAudio_Tick() {
 }
 
 void LayoutBackgroundAudio::timerEndLayoutAudio_Tick() {
-    ReleasePlayer();
+    EndPlaylist();
     timerEndLayoutAudio_.reset();
 }
 
+// The player goes with its output and source once control is back in the event loop.
 void LayoutBackgroundAudio::ReleasePlayer() {
+    ++openings_;
     if (player_) {
         QObject::disconnect(player_.get(), nullptr, nullptr, nullptr);
         player_->stop();
-        player_->setSource(QUrl());
     }
     player_.reset();
-    output_.reset();
-    source_.reset();
+    output_ = nullptr;
+    source_ = nullptr;
+    currentOpening_.reset();
+}
+
+void LayoutBackgroundAudio::EndPlaylist() {
+    ReleasePlayer();
     playlist_.clear();
 }
 
 void LayoutBackgroundAudio::StopBackgroundAudio() {
-    ReleasePlayer();
+    ++requests_;
+    EndPlaylist();
     timerStartLayoutAudio_.reset();
     timerEndLayoutAudio_.reset();
 }

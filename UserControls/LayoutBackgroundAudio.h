@@ -10,6 +10,7 @@
 
 #include "foundation/PlayerLayout.h"
 #include "platform/DispatcherTimer.h"
+#include "player/CrashGuard.h"
 #include "player/ILayoutAudio.h"
 
 class QAudioOutput;
@@ -29,6 +30,7 @@ public:
         double elapsedMs = 0;
         double startSeconds = 0;
         double endSeconds = 0;
+        std::int32_t layoutId = 0;
     };
 
     LayoutBackgroundAudio();
@@ -50,29 +52,48 @@ public:
 private:
     struct PlaylistItem;
 
-    platform::Task<void> PlayBackgroundAudioAsync(std::vector<MediaContent> audios, bool playAudioImmediately,
-                                                  double elapsedAudioListStartDuration);
+    platform::Task<void> PlayBackgroundAudioAsync(std::vector<MediaContent> audios, std::int32_t layoutId,
+                                                  bool playAudioImmediately, double elapsedAudioListStartDuration);
     void ArmTimer(std::unique_ptr<platform::DispatcherTimer>& timer, double milliseconds, void (LayoutBackgroundAudio::*tick)());
     void timerStartLayoutAudio_Tick();
     void timerEndLayoutAudio_Tick();
-    void OpenItem(std::size_t index);
+    platform::Task<void> OpenItemAsync(std::size_t index);
     void ItemStarted();
     void AudioPlayer_MediaStatusChanged(QMediaPlayer::MediaStatus status);
     void AudioPlaybackList_ItemFailed(const QString& message);
+    void CreatePlayer();
     void ReleasePlayer();
+    void EndPlaylist();
     void SettingsViewModel_MuteChange();
     void SettingsViewModel_VolumeChange();
 
+    // Deletes a Qt object once control is back in the event loop: a player may be released from one of
+    // its own signals.
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+
     std::vector<PlaylistItem> playlist_;
     std::size_t current_ = 0;
+    // Moves on with every playlist request and stop: a request that finds it moved after a wait is no
+    // longer wanted.
+    std::uint64_t requests_ = 0;
+    // Moves on with every item opened and the player's release: what was queued for an item that is no
+    // longer the open one is dropped.
+    std::uint64_t openings_ = 0;
+    bool currentFailed_ = false;
+    std::int32_t layoutId_ = 0;
+    // The note that the current item is being opened, until it plays or fails.
+    std::shared_ptr<CrashGuard::Opening> currentOpening_;
     // Items that failed one after the other; when all have, the playlist stops.
     std::size_t failedInARow_ = 0;
     bool autoPlay_ = false;
     bool currentReported_ = false;
     double elapsedCurrentAudioDuration_ = 0;
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> output_;
-    std::unique_ptr<QBuffer> source_;
+    std::unique_ptr<QMediaPlayer, DeleteLater> player_;
+    // Children of the player.
+    QAudioOutput* output_ = nullptr;
+    QBuffer* source_ = nullptr;
     std::unique_ptr<platform::DispatcherTimer> timerStartLayoutAudio_;
     std::unique_ptr<platform::DispatcherTimer> timerEndLayoutAudio_;
     std::uint64_t muteToken_ = 0;

@@ -84,6 +84,8 @@ platform::Task<void> OfficePagesControl::LoadContent() {
             if (!shownPage_) {
                 SetUnavailableImage(false);
                 failure = std::make_exception_ptr(ContentNotPlayedException());
+            } else {
+                ReportOpened();
             }
             if (!timer_) {
                 timer_ = std::make_unique<platform::DispatcherTimer>();

@@ -83,6 +83,7 @@ platform::Task<void> PdfControl::LoadPDFContent() {
             } else {
                 InitializeList();
                 ShowPages(*pages);
+                ReportOpened();
                 if (!pages->empty()) StartTimer();
             }
         }

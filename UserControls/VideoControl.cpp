@@ -262,6 +262,7 @@ void VideoControl::Player_MediaStatusChanged(QMediaPlayer::MediaStatus status) {
 
 void VideoControl::Player_MediaOpened() {
     openTimeout_->stop();
+    ReportOpened();
     if (isVideoOnline_) {
         SetElementVisible(true);
         return;

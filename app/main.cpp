@@ -22,6 +22,7 @@
 #include "platform/qt/WebEngineProcess.h"
 #include "player/App.h"
 #include "player/BackgroundTaskHost.h"
+#include "player/CrashGuard.h"
 #include "player/LayoutHelper.h"
 #include "player/qt/AppFrame.h"
 #include "player/qt/LumApplication.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     const auto networkState = lumora::QtNetworkState::Install();
     const auto pushService = lumora::platform::UnifiedPushChannelManager::Install();
     lumora::InstallDatabaseLogSink();
+    lumora::CrashGuard::Start();
     lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
     lumora::PanelHelper::Install(
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    app.Stopping().Add(lumora::platform::StopSequence::Stage::Records, "CrashGuard.Stop",
+                       [] { lumora::CrashGuard::Stop(); });
     const auto backgroundTasks = std::make_shared<lumora::BackgroundTaskHost>(dispatcher);
     backgroundTasks->Start();
     app.Stopping().Add(lumora::platform::StopSequence::Stage::Timers, "BackgroundTaskHost.Stop",

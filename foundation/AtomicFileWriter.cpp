@@ -46,7 +46,7 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 // The temporary file is named prefix + the file's name + a unique part + suffix.
 void WriteThroughTemporary(const std::filesystem::path& file, std::string_view content, std::string_view prefix,
-                           std::string_view suffix) {
+                           std::string_view suffix, bool flush = true) {
     const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     const std::string what = "writing " + file.string();
     std::string temporary =
@@ -58,7 +58,7 @@ void WriteThroughTemporary(const std::filesystem::path& file, std::string_view c
         const mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CreationMask());
         if (::fchmod(descriptor, mode) != 0) ThrowErrno(what);
         WriteAll(descriptor, content, what);
-        if (::fsync(descriptor) != 0) ThrowErrno(what);
+        if (flush && ::fsync(descriptor) != 0) ThrowErrno(what);
         const int closed = ::close(descriptor);
         descriptor = -1;
         if (closed != 0) ThrowErrno(what);
@@ -72,13 +72,17 @@ void WriteThroughTemporary(const std::filesystem::path& file, std::string_view c
         ::unlink(temporary.c_str());
         throw std::system_error(error, std::generic_category(), what);
     }
-    SyncFolder(folder);
+    if (flush) SyncFolder(folder);
 }
 
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
     WriteThroughTemporary(file, content, ".", "");
+}
+
+void ReplaceFileWhole(const std::filesystem::path& file, std::string_view content) {
+    WriteThroughTemporary(file, content, ".", "", false);
 }
 
 void WriteFileAtomicallyMarked(const std::filesystem::path& file, std::string_view content) {

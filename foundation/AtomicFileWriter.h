@@ -10,6 +10,10 @@ namespace lumora {
 // The folder must exist. Throws std::system_error on failure, leaving the old file in place.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
 
+// As WriteFileAtomically without flushing to the disk: for files that guard against a crash of the
+// process (which leaves the old or the new file), not of the machine.
+void ReplaceFileWhole(const std::filesystem::path& file, std::string_view content);
+
 // The end of the name of a file that is still being written; readers of a folder pass such files by.
 inline constexpr std::string_view WRITING_FILE_SUFFIX = ".writing";
 

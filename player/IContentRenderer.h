@@ -55,6 +55,9 @@ struct RendererParameters {
     // Records a failed play of this item (reason = the failure's message, for instance a
     // ContentNotPlayedException or a ContentStillDownloadingException). Call on the UI thread.
     std::function<void(const std::exception& failure)> ReportFailure;
+    // Tells that the item's stored file opened: its picture, first page or first frame is ready. Call on
+    // the UI thread; none for items without a stored file.
+    std::function<void()> ReportOpened;
 };
 
 // One renderer: a view that shows one playlist item inside a region cell. It is created by the

@@ -1,5 +1,6 @@
 #include "foundation/EnumConversions.h"
 #include "foundation/LogHelper.h"
+#include "player/CrashGuard.h"
 #include "player/LayoutHelper.h"
 #include "player/LayoutHelperState.h"
 #include "player/RendererMapping.h"
@@ -39,6 +40,25 @@ platform::Task<void> LayoutHelper::LoadMedia(std::shared_ptr<IContainerView> grd
             LogHelper::LogMessage("LayoutHelper.LoadMedia: no renderer factory is installed");
             co_return;
         }
+        const RendererMapping::ItemPlacement placement{isAudioEnabled, startDateTime, hasNextItem,
+                                                       GetContainerInfo(*grdRegion, mediaContent.ContentId),
+                                                       layout_state::Now()};
+        RendererParameters parameters = RendererMapping::ParametersFor(*rendererClass, mediaContent, placement);
+        const std::int32_t regionId = placement.container.ContainerId;
+        const std::string kind = ToString(mediaContent.ContentType);
+
+        std::shared_ptr<CrashGuard::Opening> opening;
+        if (const auto storedFile = RendererMapping::StoredFileOf(*rendererClass, parameters)) {
+            const std::uint64_t generation = Ui().generation;
+            CrashGuard::Admission admission = co_await CrashGuard::AdmitAsync(LayoutID(), mediaContent.ContentId, *storedFile);
+            if (Ui().generation != generation) co_return;
+            if (admission.skipReason) {
+                PlaybackContentReportCollection(mediaContent.ContentId, regionId, *admission.skipReason, kind);
+                co_return;
+            }
+            opening = std::move(admission.opening);
+        }
+
         const bool startCollapsed = isPrefetch || grdRegion->ChildCount() > 0;
         const auto renderer = factory->Create(*rendererClass, *grdRegion);
         if (!renderer) {
@@ -48,15 +68,14 @@ platform::Task<void> LayoutHelper::LoadMedia(std::shared_ptr<IContainerView> grd
         }
         if (startCollapsed) renderer->SetVisible(false);
 
-        const RendererMapping::ItemPlacement placement{isAudioEnabled, startDateTime, hasNextItem,
-                                                       GetContainerInfo(*grdRegion, mediaContent.ContentId),
-                                                       layout_state::Now()};
-        RendererParameters parameters = RendererMapping::ParametersFor(*rendererClass, mediaContent, placement);
         // The failure names the item's kind, so that it lands on the row the switch opened for it.
-        parameters.ReportFailure = [contentId = placement.container.ContentId,
-                                    regionId = placement.container.ContainerId,
-                                    kind = ToString(mediaContent.ContentType)](const std::exception& failure) {
+        parameters.ReportFailure = [contentId = mediaContent.ContentId, regionId, kind,
+                                    opening](const std::exception& failure) {
+            if (opening) opening->Done();
             PlaybackContentReportCollection(contentId, regionId, failure.what(), kind);
+        };
+        parameters.ReportOpened = [opening] {
+            if (opening) opening->Done();
         };
         renderer->SetParameters(parameters);
         if (RendererMapping::HasLoadOperation(*rendererClass)) {

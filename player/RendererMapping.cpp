@@ -40,6 +40,19 @@ bool HasLoadOperation(RendererClass rendererClass) {
     }
 }
 
+std::optional<std::string> StoredFileOf(RendererClass rendererClass, const RendererParameters& parameters) {
+    switch (rendererClass) {
+        case RendererClass::ImageControl:
+        case RendererClass::VideoControl:
+        case RendererClass::PdfControl:
+            if (parameters.IsOnline) return std::nullopt;
+            return parameters.Content.ContentText.value_or("");
+        case RendererClass::WordControl:
+        case RendererClass::PPTControl: return parameters.ContentIdText;
+        default: return std::nullopt;
+    }
+}
+
 RendererParameters ParametersFor(RendererClass rendererClass, const MediaContent& item,
                                  const ItemPlacement& placement) {
     RendererParameters parameters;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "foundation/Enumerations.h"
 #include "foundation/PlayerLayout.h"
@@ -14,6 +15,9 @@ std::optional<RendererClass> RendererClassFor(MediaContentType kind);
 
 // Whether the renderer has a load operation to await (widgets and placeholders start when shown).
 bool HasLoadOperation(RendererClass rendererClass);
+
+// The stored file that the renderer opens with these parameters; none for kinds that open none.
+std::optional<std::string> StoredFileOf(RendererClass rendererClass, const RendererParameters& parameters);
 
 // What LoadMedia hands on to the renderer of an item. startDateTime: when the item was due to
 // appear; hasNextItem: the region has more than one item; now: the server-offset time.

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAudioOutput>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "UserControls/LayoutBackgroundAudio.h"
 #include "foundation/DeviceSound.h"
+#include "foundation/LogHelper.h"
+#include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
+#include "player/CrashGuard.h"
 #include "qt/QtViewFixture.h"
+#include "support/CapturingLogSink.h"
 #include "support/RequiredService.h"
 
 namespace lumora::testing {
@@ -14,8 +21,60 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A second of a 440 Hz tone as 16-bit mono PCM at 8 kHz in a WAV file.
+std::string ToneWav() {
+    constexpr std::uint32_t kRate = 8000;
+    std::string samples;
+    for (std::uint32_t i = 0; i < kRate; ++i) {
+        const auto value = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / kRate));
+        samples += static_cast<char>(value & 0xFF);
+        samples += static_cast<char>((value >> 8) & 0xFF);
+    }
+    const auto little = [](std::uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return text;
+    };
+    const auto size = static_cast<std::uint32_t>(samples.size());
+    return "RIFF" + little(36 + size, 4) + "WAVEfmt " + little(16, 4) + little(1, 2) + little(1, 2) + little(kRate, 4) +
+           little(kRate * 2, 4) + little(2, 2) + little(16, 2) + "data" + little(size, 4) + samples;
+}
+
+std::string JunkBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator());
+    return bytes;
+}
+
 class LayoutBackgroundAudioTest : public QtViewFixture {
 protected:
+    LayoutBackgroundAudioTest() { LogHelper::InstallSink(logs); }
+    ~LayoutBackgroundAudioTest() override {
+        audio->StopBackgroundAudio();
+        CrashGuard::Stop();
+        RunEventsFor(std::chrono::milliseconds{50});
+        LogHelper::WaitUntilIdle();
+        LogHelper::InstallSink(nullptr);
+    }
+
+    // A stored one-second item of the bytes.
+    MediaContent StoredItem(std::int32_t id, const std::string& extension, const std::string& bytes) const {
+        StoreContent(std::to_string(id), bytes);
+        MediaContent item;
+        item.ContentId = id;
+        item.ContentText = std::to_string(id);
+        item.FileExtension = extension;
+        item.ContentDuration = 1;
+        return item;
+    }
+
+    std::ptrdiff_t FailuresOf(std::int32_t id) const {
+        LogHelper::WaitUntilIdle();
+        const std::string line = "AudioPlaybackList_ItemFailed: audio " + std::to_string(id) + ":";
+        return std::ranges::count_if(logs->Lines(), [&](const std::string& logged) { return logged.find(line) != std::string::npos; });
+    }
+
     // A second of tone as Ogg Vorbis, made with GStreamer's command line; empty without it.
     std::string Tone(int frequency) const {
         const auto file = context.Root() / ("tone" + std::to_string(frequency) + ".ogg");
@@ -52,6 +111,7 @@ protected:
         return audio->Player() != nullptr && audio->Player()->playbackState() == QMediaPlayer::PlayingState;
     }
 
+    std::shared_ptr<CapturingLogSink> logs = std::make_shared<CapturingLogSink>();
     std::shared_ptr<LayoutBackgroundAudio> audio = std::make_shared<LayoutBackgroundAudio>();
 };
 
@@ -118,6 +178,43 @@ TEST_F(LayoutBackgroundAudioTest, TheDeviceSoundAppliesAtOnceAndUnreadableFilesA
     SettingsHelper::SaveLocalStorageValue("VolumeLevel", 0.25);
     DeviceSound::VolumeChange().Invoke();
     EXPECT_TRUE(WaitUntil([&] { return std::abs(audio->Player()->audioOutput()->volume() - 0.25f) < 0.01f; }));
+}
+
+TEST_F(LayoutBackgroundAudioTest, AnUndecodableItemFailsOnceAndTheNextOnePlays) {
+    Process({{StoredItem(701, "mp3", JunkBytes(6000, 701)), StoredItem(702, "wav", ToneWav())}, 0, 0, 0});
+    ASSERT_TRUE(WaitUntil([&] { return audio->CurrentContentId() == 702 && Plays() && audio->Player()->position() > 0; }, 10s));
+    EXPECT_EQ(FailuresOf(701), 1);
+    EXPECT_EQ(FailuresOf(702), 0);
+}
+
+TEST_F(LayoutBackgroundAudioTest, EveryUndecodableItemIsTriedOnceThenThePlayerGoesWithoutTakingTheProcessDown) {
+    Process({{StoredItem(703, "wav", JunkBytes(6000, 703)), StoredItem(704, "mp3", JunkBytes(300 * 1024, 704))}, 0, 0, 0});
+    ASSERT_TRUE(WaitUntil([&] { return audio->Player() == nullptr; }, 10s));
+    RunEventsFor(std::chrono::milliseconds{200});
+    EXPECT_EQ(FailuresOf(703), 1);
+    EXPECT_EQ(FailuresOf(704), 1);
+}
+
+TEST_F(LayoutBackgroundAudioTest, AudioOfALayoutTornDownWhileItsFilesAreReadNeverStarts) {
+    auto process = audio->ProcessAsync({{StoredItem(705, "wav", ToneWav())}, 0, 0, 0});
+    audio->StopBackgroundAudio();
+    ASSERT_TRUE(WaitUntil([&] { return process.IsCompleted(); }));
+    RunEventsFor(std::chrono::milliseconds{100});
+    EXPECT_EQ(audio->Player(), nullptr);
+}
+
+TEST_F(LayoutBackgroundAudioTest, AnItemTheLastRunDiedOpeningIsLeftOutAndTheNextOneIsNotedUntilItPlays) {
+    const MediaContent crashed = StoredItem(706, "wav", ToneWav());
+    const MediaContent next = StoredItem(707, "wav", ToneWav());
+    CrashGuard::Start();
+    const auto opening = CrashGuard::Admit(5, 706, "706");
+    CrashGuard::Start();
+    Process({{crashed, next}, 0, 0, 0, 5});
+    EXPECT_EQ(audio->CurrentContentId(), 707);
+    const auto note = [&] { return ReadFile(LumUtility::LocalFolder() / "OpeningContent.json"); };
+    EXPECT_TRUE(WaitUntil([&] { return Plays() && note().find(R"("opening":[])") != std::string::npos; }, 10s));
+    LogHelper::WaitUntilIdle();
+    EXPECT_TRUE(logs->Contains("audio 706: Skipped for this run"));
 }
 
 }  // namespace
