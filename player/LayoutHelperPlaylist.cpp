@@ -147,10 +147,11 @@ void ReplanRegion(const std::shared_ptr<RegionTimer>& timer, platform::LocalTime
         return;
     }
     const DueItem due = ItemDueAt(items, cycle, Ui().layoutStartDateTime, now);
+    const bool sameTurn = due.index == current && due.end == timer->TickDateTime;
     timer->TickDateTime = due.end;
     timer->SetInterval(Until(due.end, now));
     timer->Start();
-    if (due.index == current) {
+    if (sameTurn) {
         RecordPlay(*grid, items[current]);
         if (!HasPrefetchedRenderer(*grid) && due.end < LayoutHelper::LayoutEndExpectedTime())
             ArmPrefetch(grid, items[After(current, count)], timer->RegionData.IsAudioEnabled, due.end);

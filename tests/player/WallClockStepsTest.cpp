@@ -277,5 +277,16 @@ TEST_F(WallClockStepsTest, ADayWithClockStepsAndAZoneChangeShowsWhatAPlainDaySho
     }
 }
 
+TEST_F(WallClockStepsTest, AZoneChangeThatLandsOnTheSameItemOfAnotherTurnJoinsThatTurnLate) {
+    Begin();
+    RunUntil(At(10, 0, 5));
+    ASSERT_EQ(Screen(*root), "layout 7 | 71 from 10:00:00 | 74");
+    // 20 minutes are 40 turns of the first region (30 s): its video is due again, from 10:20:00.
+    auto& clock = dispatcher.VirtualClock();
+    clock.SetUtcOffset(clock.UtcOffsetAt(clock.UtcNow()) + 20min);
+    dispatcher.AdvanceBy(3s);
+    EXPECT_EQ(Screen(*root), "layout 7 | 71 from 10:20:00 | 75 from 10:20:01");
+}
+
 }  // namespace
 }  // namespace lumora
