@@ -288,5 +288,31 @@ TEST_F(WallClockStepsTest, AZoneChangeThatLandsOnTheSameItemOfAnotherTurnJoinsTh
     EXPECT_EQ(Screen(*root), "layout 7 | 71 from 10:20:00 | 75 from 10:20:01");
 }
 
+TEST(WallClockGuardTest, TheServerIsAskedEveryThirtySecondsUntilItAnswersAndAnAnswerThatMovesServerTimeReplans) {
+    testing::TestAppContext context(testing::TestAppContext::InMemory{}, {});
+    platform::ManualDispatcher dispatcher;
+    platform::ScopedCurrentDispatcher scopedDispatcher{dispatcher};
+    std::vector<milliseconds> asked;
+    int replans = 0;
+    const auto start = dispatcher.VirtualClock().SteadyNow();
+    const auto guard = std::make_shared<WallClockGuard>([&] { ++replans; }, [&] {
+        asked.push_back(duration_cast<milliseconds>(dispatcher.VirtualClock().SteadyNow() - start));
+        if (asked.size() < 3) return false;
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_SERVER_TIME_DIFFERENCE_OFFSET, 3600000.0 + 60000);
+        return true;
+    });
+    guard->Start();
+    dispatcher.AdvanceBy(2500ms);
+    auto& clock = dispatcher.VirtualClock();
+    clock.SetUtcNow(clock.UtcNow() - 1h);
+    dispatcher.AdvanceBy(2min);
+    guard->Stop();
+
+    EXPECT_EQ(asked, (std::vector<milliseconds>{3s, 33s, 63s}));
+    EXPECT_EQ(replans, 2) << "the step, then the answer that moved server time by a minute";
+    EXPECT_DOUBLE_EQ(platform::ToDouble(SettingsHelper::GetLocalStorageValue(C::SETTING_SERVER_TIME_DIFFERENCE_OFFSET)),
+                     3660000);
+}
+
 }  // namespace
 }  // namespace lumora
