@@ -36,6 +36,9 @@ std::chrono::seconds SystemClock::UtcOffsetAt(UtcTime moment) const {
 
 SteadyTime SystemClock::SteadyNow() const { return std::chrono::steady_clock::now(); }
 
+// The C library reads the zone once; tzset reads it again when TZ or the zone file changed.
+void SystemClock::ReloadZone() const { tzset(); }
+
 ManualClock::ManualClock()
     : utc_(std::chrono::sys_days{std::chrono::year{2026} / 1 / 1}),
       steady_(std::chrono::hours{24}) {}

@@ -20,6 +20,8 @@ public:
     virtual std::chrono::seconds UtcOffsetAt(UtcTime moment) const = 0;
     // Monotonic time that dispatcher timers count in.
     virtual SteadyTime SteadyNow() const = 0;
+    // Reads the device's zone again, so that a changed zone or daylight-saving rule is seen.
+    virtual void ReloadZone() const {}
 
     LocalTime LocalNow() const;
     LocalTime ToLocal(UtcTime moment) const;
@@ -46,9 +48,11 @@ public:
     UtcTime UtcNow() const override;
     std::chrono::seconds UtcOffsetAt(UtcTime moment) const override;
     SteadyTime SteadyNow() const override;
+    void ReloadZone() const override;
 };
 
-// Virtual time: wall and monotonic time move together, and only when told to.
+// Virtual time: wall and monotonic time move together, and only when told to; the wall clock and the
+// zone can also be set on their own, as a device's clock that is stepped or given another zone.
 class ManualClock final : public Clock {
 public:
     ManualClock();

@@ -1,5 +1,6 @@
 #include "platform/DispatcherTimer.h"
 
+#include <mutex>
 #include <optional>
 
 #include "platform/UnhandledError.h"
@@ -9,7 +10,15 @@ namespace lumora::platform {
 namespace {
 // A zero interval would tick without letting time pass.
 constexpr Duration kShortestInterval = std::chrono::milliseconds{1};
+
+std::mutex tickCheckMutex;
+std::weak_ptr<const std::function<void()>> tickCheck;
+
+std::shared_ptr<const std::function<void()>> CurrentTickCheck() {
+    std::lock_guard lock(tickCheckMutex);
+    return tickCheck.lock();
 }
+}  // namespace
 
 struct DispatcherTimer::State {
     Duration interval{0};
@@ -42,6 +51,11 @@ void DispatcherTimer::Stop() {
 
 bool DispatcherTimer::IsEnabled() const { return state_->scheduled.has_value(); }
 
+void DispatcherTimer::SetTickCheck(std::weak_ptr<const std::function<void()>> check) {
+    std::lock_guard lock(tickCheckMutex);
+    tickCheck = std::move(check);
+}
+
 void DispatcherTimer::ScheduleNext(SteadyTime due) {
     std::weak_ptr<State> weak = state_;
     state_->scheduled = dispatcher_.ScheduleAt(due, [this, weak] {
@@ -49,6 +63,11 @@ void DispatcherTimer::ScheduleNext(SteadyTime due) {
         if (!state) return;
         state->scheduled.reset();
         ScheduleNext(dispatcher_.GetClock().SteadyNow() + std::max(state->interval, kShortestInterval));
+        if (const auto check = CurrentTickCheck()) {
+            const auto armed = state->scheduled;
+            RunGuarded(*check, "DispatcherTimer.TickCheck");
+            if (state->scheduled != armed) return;
+        }
         if (Tick) {
             auto tick = Tick;
             RunGuarded(tick, "DispatcherTimer.Tick");

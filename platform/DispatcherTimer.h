@@ -25,6 +25,10 @@ public:
     // The tick handler; it may stop, restart or change the timer.
     std::function<void()> Tick;
 
+    // A check that runs on the UI thread before every tick of every timer, while its owner keeps it;
+    // a tick whose timer the check stopped, restarted or destroyed is dropped. The latest set wins.
+    static void SetTickCheck(std::weak_ptr<const std::function<void()>> check);
+
 private:
     struct State;
     void ScheduleNext(SteadyTime due);

@@ -86,6 +86,10 @@ public:
     static platform::Task<void> PrefetchTimer_Tick(std::shared_ptr<PrefetchTimer> timer);
     static platform::Task<void> ManageMediaInRegion(std::shared_ptr<IContainerView> grdRegion, MediaContent mediaContent,
                                                     std::optional<MediaContent> existingContent);
+    // The clock stepped or its zone changed: each region's item timer is armed again from now, and a
+    // region whose item is no longer due shows the item due now at its late-join position. The open
+    // proof-of-play rows are closed now and those of the items on screen opened again from now.
+    static void ReplanRegions();
 
     // Content kind to renderer. Completes when the renderer's load operation has started. A
     // prefetched renderer starts collapsed; otherwise only a region's first renderer is visible at once.

@@ -4,6 +4,7 @@
 #include "foundation/EnumConversions.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LumUtilityTime.h"
 #include "foundation/TextFormat.h"
 #include "player/AnimationsHelper.h"
 #include "player/LayoutHelper.h"
@@ -35,6 +36,32 @@ milliseconds Until(platform::LocalTime moment, platform::LocalTime now) {
 }
 
 int After(int index, int count) { return index + 1 == count ? 0 : index + 1; }
+
+struct DueItem {
+    int index = 0;
+    platform::LocalTime end{};
+};
+
+// The item due at `now` of a playlist that loops from `start`, and the end of its turn. cycle > 0.
+DueItem ItemDueAt(const std::vector<MediaContent>& items, std::int64_t cycle, platform::LocalTime start,
+                  platform::LocalTime now) {
+    const std::int64_t elapsed = std::chrono::duration_cast<milliseconds>(now - start).count();
+    const std::int64_t cycles = elapsed / cycle - (elapsed % cycle < 0 ? 1 : 0);
+    DueItem due{0, start + milliseconds{cycles * cycle}};
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        due.end += milliseconds{DurationMs(items[i])};
+        if (due.end > now) {
+            due.index = i;
+            break;
+        }
+    }
+    return due;
+}
+
+void RecordPlay(const IContainerView& grid, const MediaContent& item) {
+    LayoutHelper::PlaybackContentReportCollection(item.ContentId, layout_state::RegionIdOf(grid), std::nullopt,
+                                                  ToString(item.ContentType));
+}
 
 // The renderer waiting for its switch is the last child while it is still collapsed; the view on
 // screen is the child before it (earlier children are still leaving).
@@ -75,6 +102,65 @@ void ArmPrefetch(std::shared_ptr<IContainerView> grid, const MediaContent& item,
     timer->Start();
 }
 
+// The turn of the item `next` ends at the timer's TickDateTime (a single item's turn has no end: it
+// holds the layout's start). currentContent is the item on screen, none while the region is empty.
+platform::Task<void> ShowItem(std::shared_ptr<RegionTimer> timer, std::vector<MediaContent> items,
+                              std::optional<MediaContent> currentContent, int next, bool hasNext, bool skipped,
+                              std::uint64_t generation) {
+    try {
+        const int count = static_cast<int>(items.size());
+        const MediaContent newContent = items[next];
+        const platform::LocalTime switchEnd = timer->TickDateTime;
+        const platform::LocalTime itemStart = hasNext ? switchEnd - milliseconds{DurationMs(newContent)} : switchEnd;
+        const bool isAudioEnabled = timer->RegionData.IsAudioEnabled;
+        const auto grid = timer->GridRegion;
+
+        if (!currentContent) {
+            co_await LayoutHelper::LoadMedia(grid, newContent, isAudioEnabled, itemStart, hasNext);
+        } else {
+            if (skipped) RemovePrefetchedRenderers(*grid);
+            // The prefetch made nothing (it failed, or the tick was late): the renderer is made now.
+            if (!HasPrefetchedRenderer(*grid) && RendererMapping::RendererClassFor(newContent.ContentType))
+                co_await LayoutHelper::LoadMedia(grid, newContent, isAudioEnabled, itemStart, true, true);
+        }
+        if (Ui().generation != generation) co_return;
+
+        co_await LayoutHelper::ManageMediaInRegion(grid, newContent, currentContent);
+        if (Ui().generation != generation || timer->CurrentIndex != next) co_return;
+
+        if (hasNext && switchEnd < LayoutHelper::LayoutEndExpectedTime())
+            ArmPrefetch(grid, items[After(next, count)], isAudioEnabled, switchEnd);
+    } catch (...) {
+        LogHelper::ExceptionLogging(std::current_exception(), "LayoutHelper.RegionTimer_Tick");
+    }
+}
+
+void ReplanRegion(const std::shared_ptr<RegionTimer>& timer, platform::LocalTime now) {
+    if (!timer->CurrentIndex || !timer->RegionData.Content || timer->RegionData.Content->empty()) return;
+    const std::vector<MediaContent> items = *timer->RegionData.Content;
+    const int count = static_cast<int>(items.size());
+    const int current = std::clamp(*timer->CurrentIndex, 0, count - 1);
+    const std::int64_t cycle = CycleMs(items);
+    const auto grid = timer->GridRegion;
+    if (count == 1 || cycle == 0) {
+        RecordPlay(*grid, items[current]);
+        return;
+    }
+    const DueItem due = ItemDueAt(items, cycle, Ui().layoutStartDateTime, now);
+    const bool sameTurn = due.index == current && due.end == timer->TickDateTime;
+    timer->TickDateTime = due.end;
+    timer->SetInterval(Until(due.end, now));
+    timer->Start();
+    if (sameTurn) {
+        RecordPlay(*grid, items[current]);
+        if (!HasPrefetchedRenderer(*grid) && due.end < LayoutHelper::LayoutEndExpectedTime())
+            ArmPrefetch(grid, items[After(current, count)], timer->RegionData.IsAudioEnabled, due.end);
+        return;
+    }
+    timer->CurrentIndex = due.index;
+    [[maybe_unused]] auto show = ShowItem(timer, items, items[current], due.index, true, true, Ui().generation);
+}
+
 }  // namespace
 
 platform::Task<void> LayoutHelper::RegionTimer_Tick(std::shared_ptr<RegionTimer> timer) {
@@ -102,17 +188,9 @@ platform::Task<void> LayoutHelper::RegionTimer_Tick(std::shared_ptr<RegionTimer>
         if (current == -1 && Ui().syncContents && hasNext) {
             const std::int64_t elapsed = std::chrono::duration_cast<milliseconds>(now - Ui().layoutStartDateTime).count();
             if (elapsed > LumConstants::REGION_TIMER_START_DURATION) {
-                timer->TickDateTime += milliseconds{elapsed / cycle * cycle};
-                const std::int64_t rem = elapsed % cycle;
-                std::int64_t sum = 0;
-                for (int i = 0; i < count; ++i) {
-                    timer->TickDateTime += milliseconds{DurationMs(items[i])};
-                    sum += DurationMs(items[i]);
-                    if (sum > rem) {
-                        next = i;
-                        break;
-                    }
-                }
+                const DueItem due = ItemDueAt(items, cycle, timer->TickDateTime, now);
+                timer->TickDateTime = due.end;
+                next = due.index;
                 caughtUp = true;
             }
         }
@@ -139,32 +217,27 @@ platform::Task<void> LayoutHelper::RegionTimer_Tick(std::shared_ptr<RegionTimer>
             timer->Start();
         }
         timer->CurrentIndex = next;
-
-        const MediaContent newContent = items[next];
-        const platform::LocalTime switchEnd = timer->TickDateTime;
-        const platform::LocalTime itemStart = hasNext ? switchEnd - milliseconds{DurationMs(newContent)} : switchEnd;
-        const bool isAudioEnabled = timer->RegionData.IsAudioEnabled;
-        const auto grid = timer->GridRegion;
-
-        if (!currentContent) {
-            co_await LoadMedia(grid, newContent, isAudioEnabled, itemStart, hasNext);
-        } else {
-            if (skipped) RemovePrefetchedRenderers(*grid);
-            // The prefetch made nothing (it failed, or the tick was late): the renderer is made now.
-            if (!HasPrefetchedRenderer(*grid) && RendererMapping::RendererClassFor(newContent.ContentType))
-                co_await LoadMedia(grid, newContent, isAudioEnabled, itemStart, true, true);
-        }
-        if (Ui().generation != generation) co_return;
-
-        co_await ManageMediaInRegion(grid, newContent, currentContent);
-        if (Ui().generation != generation || timer->CurrentIndex != next) co_return;
-
-        if (hasNext && switchEnd < LayoutEndExpectedTime())
-            ArmPrefetch(grid, items[After(next, count)], isAudioEnabled, switchEnd);
+        co_await ShowItem(timer, items, currentContent, next, hasNext, skipped, generation);
     } catch (...) {
         LogHelper::ExceptionLogging(std::current_exception(), "LayoutHelper.RegionTimer_Tick");
     }
 }
+
+void LayoutHelper::ReplanRegions() {
+    try {
+        auto& state = Ui();
+        const auto now = layout_state::Now();
+        if (state.regionTimers.empty() || now >= LayoutEndExpectedTime()) return;
+        UpdateEndingPlayBackLayout(std::nullopt, std::nullopt, false);
+        layout_state::SetLayoutStartTimestamp(LumUtility::GetUnixTimeStamp(now, true));
+        for (const auto& prefetch : state.prefetchTimers) prefetch->Stop();
+        state.prefetchTimers.clear();
+        for (const auto& timer : state.regionTimers) ReplanRegion(timer, now);
+    } catch (...) {
+        LogHelper::ExceptionLogging(std::current_exception(), "LayoutHelper.ReplanRegions");
+    }
+}
+
 
 platform::Task<void> LayoutHelper::PrefetchTimer_Tick(std::shared_ptr<PrefetchTimer> timer) {
     try {
@@ -182,8 +255,7 @@ platform::Task<void> LayoutHelper::ManageMediaInRegion(std::shared_ptr<IContaine
                                                        MediaContent mediaContent,
                                                        std::optional<MediaContent> existingContent) {
     try {
-        PlaybackContentReportCollection(mediaContent.ContentId, layout_state::RegionIdOf(*grdRegion), std::nullopt,
-                                        ToString(mediaContent.ContentType));
+        RecordPlay(*grdRegion, mediaContent);
         if (!existingContent) co_return;
         const auto views = FindSwitchViews(*grdRegion);
         const auto runner = Ui().views.TransitionRunner;

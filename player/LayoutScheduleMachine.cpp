@@ -165,13 +165,25 @@ void LayoutScheduleMachine::LayoutScheduleTimer_Tick(std::shared_ptr<platform::D
     }
 }
 
-platform::Task<void> LayoutScheduleMachine::RunStepAsync(std::shared_ptr<platform::DispatcherTimer> timer) {
+platform::Task<void> LayoutScheduleMachine::RunStepAsync(std::shared_ptr<platform::DispatcherTimer> timer, bool replan) {
     const auto self = shared_from_this();
     const std::uint64_t generation = cleanGeneration_;
+    ++stepsRunning_;
+    // A step of the clock that came meanwhile re-plans once this step is over.
+    struct StepEnd {
+        LayoutScheduleMachine& machine;
+        ~StepEnd() {
+            if (--machine.stepsRunning_ > 0 || !machine.isReplanPending_) return;
+            machine.isReplanPending_ = false;
+            platform::Dispatcher::Current().Post([weak = machine.weak_from_this()] {
+                if (const auto later = weak.lock()) later->ReplanAfterClockStep();
+            });
+        }
+    } stepEnd{*this};
     try {
         const std::int32_t previousId = currentLayout_ ? currentLayout_->layoutId : 0;
-        if (previousId > 0 && isPreScheduledLayout_)
-            LayoutHelper::UpdateEndingPlayBackLayout(std::nullopt, std::nullopt, true);
+        if (previousId > 0 && (isPreScheduledLayout_ || replan))
+            LayoutHelper::UpdateEndingPlayBackLayout(std::nullopt, std::nullopt, !replan);
         if (LumUtility::CheckWeeklyOffTime(LumNowPlus(kPickAhead))) co_return;
         GetLayouts();
 
@@ -180,13 +192,13 @@ platform::Task<void> LayoutScheduleMachine::RunStepAsync(std::shared_ptr<platfor
         const bool outlasted = isGapBetweenLayout_ && currentLayout_;
         if (outlasted) isGapBetweenLayout_ = false;
 
-        if (isGapBetweenLayout_ || (!currentLayout_ && !nextLayout_)) {
+        if (isGapBetweenLayout_ || (!currentLayout_ && !nextLayout_) || (replan && !currentLayout_)) {
             if (previousId != 0) co_await CreatePlayerLayoutAsync(std::nullopt, true);
             if (generation != cleanGeneration_) co_return;
             host_->SetIsAdTime(false);
         } else if (!currentLayout_) {
             // Something starts later; the default background stays.
-        } else if (currentLayout_->layoutId == previousId && !isPreScheduledLayout_) {
+        } else if (currentLayout_->layoutId == previousId && !isPreScheduledLayout_ && !replan) {
             // Not a boundary: the same layout goes on.
         } else {
             const ScheduledLayout entry = *currentLayout_;
@@ -359,6 +371,30 @@ platform::Task<bool> LayoutScheduleMachine::KeepCurrentLayoutIfUnchanged(std::st
     isPreScheduledLayout_ = false;
     Arm(*layoutScheduleTimer_);
     co_return true;
+}
+
+void LayoutScheduleMachine::ReplanAfterClockStep() {
+    try {
+        if (!layoutScheduleTimer_) return;
+        if (stepsRunning_ > 0) {
+            isReplanPending_ = true;
+            return;
+        }
+        layoutScheduleTimer_->Stop();
+        const std::optional<ScheduledLayout> playing = currentLayout_;
+        GetLayouts();
+        isGapBetweenLayout_ = false;
+        isPreScheduledLayout_ = false;
+        if (playing && currentLayout_ && json::Json(*playing) == json::Json(*currentLayout_)) {
+            LayoutHelper::ReplanRegions();
+            Arm(*layoutScheduleTimer_);
+            return;
+        }
+        currentLayout_ = playing;
+        [[maybe_unused]] auto step = RunStepAsync(layoutScheduleTimer_, true);
+    } catch (...) {
+        LogHelper::ExceptionLogging(std::current_exception(), "MainPage.ReplanAfterClockStep");
+    }
 }
 
 void LayoutScheduleMachine::RemoveLayoutGrids() {

@@ -50,6 +50,11 @@ public:
     // stamp says, re-arms the timer for the next boundary, keeps the layout on screen and answers
     // true. Otherwise nothing changes but the schedule read, and the caller rebuilds.
     platform::Task<bool> KeepCurrentLayoutIfUnchanged(std::string stamp);
+    // The clock stepped or its zone changed: the schedule is read at the corrected now, as if that
+    // moment had just been reached. The entry on screen plays on with its regions re-planned, or the
+    // entry due now replaces it (joined late) or the screen is cleared; the timer is armed for the
+    // next boundary from now. Nothing while the timer is off; a step under way re-plans when it ends.
+    void ReplanAfterClockStep();
     void RemoveLayoutGrids();
     void SwitchToFullscreen();
 
@@ -64,7 +69,9 @@ public:
     const platform::DispatcherTimer* layoutScheduleTimer() const { return layoutScheduleTimer_.get(); }
 
 private:
-    platform::Task<void> RunStepAsync(std::shared_ptr<platform::DispatcherTimer> timer);
+    // replan: a step of the clock, not a tick: the entry due now replaces the one on screen even
+    // when it shows the same layout, and nothing on screen stays when no entry is due.
+    platform::Task<void> RunStepAsync(std::shared_ptr<platform::DispatcherTimer> timer, bool replan = false);
     void Arm(platform::DispatcherTimer& timer);
     platform::Task<void> PrecomputeUpcomingAdAsync(std::int32_t layoutId, std::uint64_t armSequence);
 
@@ -82,6 +89,8 @@ private:
     std::uint64_t cleanGeneration_ = 0;
     // Moves on at every arming: a precomputed advertisement flag is kept only for its own boundary.
     std::uint64_t armSequence_ = 0;
+    int stepsRunning_ = 0;
+    bool isReplanPending_ = false;
 };
 
 }  // namespace lumora

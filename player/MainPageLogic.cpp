@@ -124,6 +124,12 @@ MainPageLogic::MainPageLogic(std::shared_ptr<IContainerView> grdMain, std::share
         },
         [machine] { return ResumePlaybackAtPanelOn(machine.lock()); });
     settingsViewModel_ = IPageViewModel::Create();
+    clockGuard_ = std::make_shared<WallClockGuard>(
+        [machine, reporting = std::weak_ptr<ReportingTimers>(reporting_)] {
+            if (const auto timers = reporting.lock()) timers->ReplanPanelTimes();
+            if (const auto schedule = machine.lock()) schedule->ReplanAfterClockStep();
+        },
+        &APIHelper::RenewServerTimeOffset);
     SubscribeToOfflineImport();
 }
 
@@ -138,6 +144,7 @@ MainPageLogic::~MainPageLogic() {
 void MainPageLogic::OnNavigatedTo() {
     LumUtility::IsOnBoardingPage = false;
     host_->SetDisplayRequestActive(true);
+    clockGuard_->Start();
     SubscribeToCommandChannels();
     SubscribeToOfflineImport();
     if (!subscriptions_.empty()) return;
@@ -163,6 +170,7 @@ void MainPageLogic::OnNavigatedTo() {
 
 void MainPageLogic::OnNavigatedFrom() {
     UnsubscribeFromCommandChannels();
+    clockGuard_->Stop();
     screenshots_->StopScreenshotTimer();
     if (offlineDataSubscription_) IPageViewModel::OfflineDataLoaded().Remove(*offlineDataSubscription_);
     offlineDataSubscription_.reset();

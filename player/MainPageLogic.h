@@ -23,6 +23,7 @@
 #include "player/ReportingTimers.h"
 #include "player/ScreenshotTimers.h"
 #include "player/SyncOrchestrator.h"
+#include "player/WallClockGuard.h"
 
 namespace lumora {
 
@@ -39,10 +40,10 @@ public:
 
     platform::Dispatcher& PageDispatcher() override { return dispatcher_; }
 
-    // The frame shows the page: keeps the display on, subscribes to the event hub and has its view
-    // model watch the removable drives.
+    // The frame shows the page: keeps the display on, watches the clock, subscribes to the event hub
+    // and has its view model watch the removable drives.
     void OnNavigatedTo();
-    // The frame leaves the page: lets the display sleep and unsubscribes.
+    // The frame leaves the page: lets the display sleep, stops watching the clock and unsubscribes.
     void OnNavigatedFrom();
     // The start-up sequence; a failure is logged and ends it.
     platform::Task<void> Page_Loaded();
@@ -145,6 +146,7 @@ private:
     std::shared_ptr<ReportingTimers> reporting_;
     std::shared_ptr<SyncOrchestrator> sync_;
     std::shared_ptr<IPageViewModel> settingsViewModel_;
+    std::shared_ptr<WallClockGuard> clockGuard_;
     std::optional<EventHandlerList<>::Token> offlineDataSubscription_;
     std::vector<EventSubscription> subscriptions_;
     std::optional<EventHandlerList<>::Token> networkSubscription_;

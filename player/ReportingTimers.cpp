@@ -190,6 +190,14 @@ void ReportingTimers::SetPanelOffTimer() {
 
 void ReportingTimers::StopPanelOffTimer() { timerPanelOff_.timer.reset(); }
 
+void ReportingTimers::ReplanPanelTimes() {
+    if (timerNextPanelOnTime_.timer && timerNextPanelOnTime_.timer->IsEnabled())
+        ArmPanelTimeTimer(timerNextPanelOnTime_, timerNextPanelOnTime_.TickDateTime,
+                          &ReportingTimers::TimerNextPanelOnTime_Tick);
+    if (timerPanelOff_.timer && timerPanelOff_.timer->IsEnabled())
+        ArmPanelTimeTimer(timerPanelOff_, timerPanelOff_.TickDateTime, &ReportingTimers::TimerPanelOff_Tick);
+}
+
 std::optional<platform::LocalTime> ReportingTimers::NextPanelOnMoment() const {
     if (!timerNextPanelOnTime_.timer || !timerNextPanelOnTime_.timer->IsEnabled()) return std::nullopt;
     return timerNextPanelOnTime_.TickDateTime;

@@ -61,6 +61,9 @@ public:
     void SetNextPanelOnTimer();
     void SetPanelOffTimer();
     void StopPanelOffTimer();
+    // The clock stepped or its zone changed: the armed panel-on and panel-off timers are armed again
+    // for their moments from now; a moment that has passed ticks at once.
+    void ReplanPanelTimes();
     std::optional<platform::LocalTime> NextPanelOnMoment() const;
     std::optional<platform::LocalTime> PanelOffMoment() const;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "foundation/DeviceRecords.h"
@@ -24,21 +25,43 @@ std::string NumberText(double value) {
     return std::string(text.data(), result.ptr);
 }
 
+// The server's answer to "/time" and the offset it gives; none when it has no usable time.
+struct ServerTimeAnswer {
+    bool answered = false;
+    std::optional<double> offset;
+};
+
+ServerTimeAnswer AskServerTime() {
+    const auto answer = HttpHelper::HttpGetServiceResponse<LumTime>("/time?time=" + HttpHelper::TimeQueryValue());
+    const auto deviceNow = platform::Clock::Current().LocalNow();
+    if (!answer || !answer->result || answer->result->currentTime.value_or(0) <= 0) return {answer.has_value(), {}};
+    const auto serverNow = LumExtensions::ToDateTime(*answer->result->currentTime);
+    return {true, std::chrono::duration<double, std::milli>(serverNow - deviceNow).count()};
+}
+
+void StoreOffset(double offset) {
+    SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_SERVER_TIME_DIFFERENCE_OFFSET, offset);
+    LogHelper::LogMessage("Server time offset in milliseconds: " + NumberText(offset));
+}
+
 }  // namespace
 
 void GetServerTimeOffset() {
     try {
-        double offset = 0;
-        const auto answer = HttpHelper::HttpGetServiceResponse<LumTime>("/time?time=" + HttpHelper::TimeQueryValue());
-        const auto deviceNow = platform::Clock::Current().LocalNow();
-        if (answer && answer->result && answer->result->currentTime.value_or(0) > 0) {
-            const auto serverNow = LumExtensions::ToDateTime(*answer->result->currentTime);
-            offset = std::chrono::duration<double, std::milli>(serverNow - deviceNow).count();
-        }
-        SettingsHelper::SaveLocalStorageValue(LumConstants::SETTING_SERVER_TIME_DIFFERENCE_OFFSET, offset);
-        LogHelper::LogMessage("Server time offset in milliseconds: " + NumberText(offset));
+        StoreOffset(AskServerTime().offset.value_or(0));
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "APIHelper.GetServerTimeOffset");
+    }
+}
+
+bool RenewServerTimeOffset() {
+    try {
+        const ServerTimeAnswer answer = AskServerTime();
+        if (answer.offset) StoreOffset(*answer.offset);
+        return answer.answered;
+    } catch (const std::exception& failure) {
+        LogHelper::ExceptionLogging(failure, "APIHelper.RenewServerTimeOffset");
+        return false;
     }
 }
 

@@ -8,4 +8,8 @@ namespace lumora::APIHelper {
 // and leaves the stored offset as it was. Blocks on the request; call it from the thread pool.
 void GetServerTimeOffset();
 
+// The same request after the device's clock stepped: only a usable time replaces the stored offset.
+// True when the server answered. Blocks on the request; call it from the thread pool.
+bool RenewServerTimeOffset();
+
 }  // namespace lumora::APIHelper

@@ -265,6 +265,32 @@ TEST_F(ReportingTimersTest, PanelTimesClearTheScreenAtOffAndResumeAtTheNextWorki
     EXPECT_EQ(timers->NextPanelOnMoment(), day(18, 9));
 }
 
+TEST_F(ReportingTimersTest, AfterAZoneChangeThePanelOffComesAtItsMomentOfTheNewLocalTime) {
+    Configure({{C::SETTING_PANEL_ON_TIME_KEY, "09:00:00"}, {C::SETTING_PANEL_OFF_TIME_KEY, "22:00:00"},
+               {C::SETTING_FREQUENCY_OF_PANEL_STATUS_UPDATE_KEY, "0"}, {C::SETTING_FREQUENCY_OF_SNAPSHOTS_UPDATE_KEY, "0"},
+               {C::SETTING_FREQUENCY_OF_DATA_COLLECTION_UPDATE_KEY, "0"},
+               {C::SETTING_FREQUENCY_OF_CONTENT_PLAYBACK_UPDATE_KEY, "0"}, {C::SETTING_ERROR_UPDATE_INTERVAL_TIME_KEY, "0"},
+               {C::SETTING_LOG_UPDATE_INTERVAL_TIME_KEY, "0"}});
+    for (const minutes shift : {minutes{30}, minutes{-60}}) {
+        SCOPED_TRACE(shift.count());
+        dispatcher.VirtualClock().SetUtcOffset(seconds{0});
+        SetNow(21, 0);
+        int cleared = 0;
+        timers = std::make_shared<ReportingTimers>();
+        timers->SetPlaybackControl([&] { ++cleared; }, [] () -> platform::Task<void> { co_return; });
+        Run(timers->InitializeReportingTimers());
+
+        dispatcher.VirtualClock().SetUtcOffset(shift);
+        timers->ReplanPanelTimes();
+        const auto wait = hours{1} - shift + milliseconds{100};
+        dispatcher.AdvanceBy(wait - seconds{1});
+        EXPECT_EQ(cleared, 0);
+        dispatcher.AdvanceBy(seconds{3});
+        EXPECT_EQ(cleared, 1);
+        Run(timers->StopReportingTimers(false));
+    }
+}
+
 TEST_F(ReportingTimersTest, TheOffTimerStopsAtTheMidnightThatStartsAnOffDay) {
     Configure({{C::SETTING_WEEK_OFF_KEY, "SAT"}});
     SetNow(23, 0);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "fakecms/DeviceEndpoints.h"
 #include "foundation/LumUtilityFiles.h"
@@ -65,6 +68,26 @@ TEST_F(DeviceOperationsTest, TimeOffsetIsServerMinusDeviceTimeAndZeroWithoutAUsa
         arrange();
         APIHelper::GetServerTimeOffset();
         EXPECT_DOUBLE_EQ(StoredOffset(), 0) << name;
+    }
+}
+
+TEST_F(DeviceOperationsTest, ARenewedOffsetReplacesTheStoredOneOnlyWithAUsableTime) {
+    device.SetServerTime(UnixMilliseconds(clock.UtcNow() - 1h));
+    SettingsHelper::SaveLocalStorageValue("ServerTimeDifferenceOffset", -3600000.0 + 250);
+    EXPECT_TRUE(APIHelper::RenewServerTimeOffset());
+    EXPECT_DOUBLE_EQ(StoredOffset(), -3600000);
+
+    const std::vector<std::tuple<const char*, std::function<void()>, bool>> unusable{
+        {"no currentTime",
+         [&] { server.SetReply("GET", "/time", Reply::Json(Reply::Envelope(json::Json::object()))); }, true},
+        {"garbage", [&] { server.SetReply("GET", "/time", Reply::Json(json::Json("\x00junk"))); }, false},
+        {"no answer", [&] { server.Fail("GET", "/time", Fault::Status(500)); }, false},
+    };
+    for (const auto& [name, arrange, answered] : unusable) {
+        SettingsHelper::SaveLocalStorageValue("ServerTimeDifferenceOffset", 1234.0);
+        arrange();
+        EXPECT_EQ(APIHelper::RenewServerTimeOffset(), answered) << name;
+        EXPECT_DOUBLE_EQ(StoredOffset(), 1234) << name << ": the offset taken from the step stays";
     }
 }
 

@@ -22,10 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // The test's environment with the player's own variables replaced.
-std::vector<std::string> PlayerEnvironment(const fs::path& home) {
-    const std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
-                                       "LUMORA_COMPANION=" + (home / "no-companion").string(),
-                                       "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
+std::vector<std::string> PlayerEnvironment(const fs::path& home, const std::vector<std::string>& extra) {
+    std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
+                                 "LUMORA_COMPANION=" + (home / "no-companion").string(),
+                                 "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
+    own.insert(own.end(), extra.begin(), extra.end());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
@@ -40,14 +41,24 @@ std::vector<std::string> PlayerEnvironment(const fs::path& home) {
 
 }  // namespace
 
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds{50});
+    }
+    return true;
+}
+
 // The single-instance socket that a killed player leaves goes with the data folder.
 fs::path PlayerProcess::RuntimeFolder(const fs::path& home) { return home / "runtime"; }
 
-PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output, const fs::path& program) {
+PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output, const fs::path& program,
+                             const std::vector<std::string>& extraEnvironment) {
     const std::string executable = program.string();
     fs::create_directories(RuntimeFolder(home));
     fs::permissions(RuntimeFolder(home), fs::perms::owner_all);
-    std::vector<std::string> environment = PlayerEnvironment(home);
+    std::vector<std::string> environment = PlayerEnvironment(home, extraEnvironment);
     std::vector<char*> variables;
     for (std::string& variable : environment) variables.push_back(variable.data());
     variables.push_back(nullptr);

@@ -4,17 +4,24 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace lumora::testing {
 
+// Polls the condition every 50 ms until it holds (true) or the time-out has passed (false).
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
 // The player executable beside the test binary, started as a child process on a data folder: offscreen,
-// without a companion, its output appended to a file. Killed with SIGKILL and reaped at the latest when
+// without a companion, its output appended to a file, with the extra variables ("NAME=value") set. Killed with SIGKILL and reaped at the latest when
 // the object goes.
 class PlayerProcess {
 public:
     PlayerProcess(const std::filesystem::path& home, const std::filesystem::path& output,
-                  const std::filesystem::path& executable = Executable());
+                  const std::filesystem::path& executable = Executable(),
+                  const std::vector<std::string>& extraEnvironment = {});
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
