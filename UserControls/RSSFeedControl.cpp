@@ -125,6 +125,11 @@ double RSSFeedControl::AlignToStart(double d) {
     }
     const double late = elapsed + MillisecondsSince(tickDateTime_);
     tickDateTime_ = LumExtensions::ServerNow();
+    // Loaded before its start: the top page shows until one step after the start.
+    if (late < 0) {
+        rsssc_ = 0;
+        return d - late - MillisecondsSince(tickDateTime_);
+    }
     rsssc_ = listViewActualHeight_ * std::floor(std::trunc(late) / d);
     return d - std::fmod(late, d) - MillisecondsSince(tickDateTime_);
 }

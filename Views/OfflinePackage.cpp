@@ -9,6 +9,7 @@
 #include "download/EncryptionDecryptionHelper.h"
 #include "foundation/DeviceRecords.h"
 #include "foundation/LayoutRecords.h"
+#include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityIdentity.h"
@@ -33,6 +34,14 @@ std::vector<fs::path> FilesOf(const fs::path& folder) {
     for (const auto& item : fs::directory_iterator(folder))
         if (item.is_regular_file()) files.push_back(item.path());
     return files;
+}
+
+// A wrong key turns the first block into noise; a right one shows the archive's first signature
+// (a local entry, or the end record of an empty archive).
+bool StartsAsArchive(const fs::path& file) {
+    std::string signature(4, '\0');
+    std::ifstream(file, std::ios::binary).read(signature.data(), 4);
+    return signature == std::string_view("PK\x03\x04", 4) || signature == std::string_view("PK\x05\x06", 4);
 }
 
 fs::path NewWorkingFolder() {
@@ -61,6 +70,10 @@ bool OfflinePackage::CopyAndDecrypt(const std::string& password) {
     fs::copy_file(packageFile_, workingFolder_ / name, fs::copy_options::overwrite_existing);
     if (!EncryptionDecryptionHelper::DecryptUSBFile(workingFolder_, name, password)) return false;
     fs::remove(workingFolder_ / name);
+    if (!StartsAsArchive(workingFolder_ / ("de_" + name))) {
+        LogHelper::LogMessage("OfflinePackage.CopyAndDecrypt: the package does not decrypt to an archive with this password");
+        return false;
+    }
     return true;
 }
 
@@ -115,7 +128,7 @@ OfflinePackage::Contents OfflinePackage::Read(std::int32_t serverDeviceId) const
 void OfflinePackage::Commit(const Contents& contents) {
     const fs::path media = LumUtility::LocalFolder() / C::CONTENT_FOLDER_NAME;
     fs::create_directories(media);
-    for (const auto& file : contents.media) fs::rename(file, media / file.filename());
+    for (const auto& file : contents.media) fs::rename(file, media / file.stem());
     for (const auto& [id, text] : contents.contents)
         if (!LumUtility::SaveStringToTextFile(text, "Content_" + std::to_string(id) + ".txt", C::JSON_FOLDER_NAME_FOR_CONTENT))
             throw std::runtime_error("content description not stored");

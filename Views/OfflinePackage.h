@@ -24,7 +24,7 @@ public:
         std::vector<std::pair<std::string, std::string>> layouts;  // display name, text
         bool hasContentFolder = false;
         std::vector<std::pair<std::int32_t, std::string>> contents;  // content id, text
-        std::vector<std::filesystem::path> media;                    // encrypted, named as stored
+        std::vector<std::filesystem::path> media;                    // encrypted, stored under their stems
         std::optional<LumDeviceConfigurations> configuration;
     };
 
@@ -34,7 +34,7 @@ public:
     OfflinePackage& operator=(const OfflinePackage&) = delete;
 
     // Copies the package into the working folder and decrypts it with the password; false when it
-    // does not decrypt. Throws when the package cannot be copied.
+    // does not decrypt to an archive. Throws when the package cannot be copied.
     bool CopyAndDecrypt(const std::string& password);
     // Extracts the decrypted archive; throws when it is damaged or an entry would land outside.
     void Extract();

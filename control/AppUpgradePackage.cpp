@@ -44,7 +44,9 @@ std::optional<std::string> GetLatestAppPackage() {
         if (LumUtility::IsPackageDownloading(name)) return name;
         SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME, name);
         marked = true;
-        if (DownloadResumable(*package.downloadLink, LumUtility::LocalFolder() / name, "APIHelper.GetLatestAppPackage")) {
+        if (DownloadResumable(*package.downloadLink, LumUtility::LocalFolder() / name,
+                              {package.appVersion.value_or(""), package.md5Hash.value_or("")},
+                              "APIHelper.GetLatestAppPackage")) {
             const auto digest = LumUtility::GetMD5HashString(LumUtility::LocalFolder() / name, name);
             if (digest && AsciiLowerCase(*digest) == AsciiLowerCase(package.md5Hash.value_or(""))) {
                 SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE, std::string("true"));

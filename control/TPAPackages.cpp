@@ -136,7 +136,9 @@ bool DownloadTPAPackage(const LumPackage& item) {
         LogHelper::LogMessage("Blank download Url of the TPA package " + name);
         return false;
     }
-    if (!DownloadResumable(*item.downloadLink, file, "APIHelper.DownloadTPAPackage")) return false;
+    if (!DownloadResumable(*item.downloadLink, file, {item.appVersion.value_or(""), item.md5Hash.value_or("")},
+                           "APIHelper.DownloadTPAPackage"))
+        return false;
     const auto digest = LumUtility::GetMD5HashString(file, name);
     if (digest && AsciiLowerCase(*digest) == AsciiLowerCase(item.md5Hash.value_or(""))) {
         LogHelper::LogMessage("Download TPA package in local successfully");

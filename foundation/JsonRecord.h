@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/LogHelper.h"
 
@@ -47,9 +51,38 @@ bool IsStrictFieldOf(const Record& record, std::string_view key) {
     return IsStrictField(&record, key);
 }
 
-// Reads one field: a missing key or a null leaves the field's default. A value of the wrong type
-// leaves the default too, with a log line, unless the field is strict: then the whole record fails
-// to read (nlohmann::json::type_error), as an answer that cannot be read.
+template <typename T>
+struct FieldValue {
+    using type = T;
+};
+template <typename T>
+struct FieldValue<std::optional<T>> {
+    using type = T;
+};
+
+// A number for an integer field must fit the field's type; the library would wrap it.
+template <typename T>
+void RequireInRange(const Json& value) {
+    using V = typename FieldValue<T>::type;
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool>) {
+        bool fits = true;
+        if (value.is_number_unsigned()) {
+            fits = std::in_range<V>(value.get<std::uint64_t>());
+        } else if (value.is_number_integer()) {
+            fits = std::in_range<V>(value.get<std::int64_t>());
+        } else if (value.is_number_float()) {
+            const double number = value.get<double>();
+            fits = number >= static_cast<double>(std::numeric_limits<V>::min()) &&
+                   number < static_cast<double>(std::numeric_limits<V>::max()) + 1.0;
+        }
+        if (!fits) throw nlohmann::json::out_of_range::create(406, "the number " + value.dump() + " is out of range", nullptr);
+    }
+}
+
+// Reads one field: a missing key or a null leaves the field's default. A value of the wrong type or
+// an integer out of the field's range leaves the default too, with a log line, unless the field is
+// strict: then the whole record fails to read (nlohmann::json::type_error), as an answer that cannot
+// be read.
 template <typename T>
 void ReadField(const Json& json, const char* key, T& field, bool strict = false) {
     if (!json.is_object()) {
@@ -59,6 +92,7 @@ void ReadField(const Json& json, const char* key, T& field, bool strict = false)
     const auto found = json.find(key);
     if (found == json.end() || found->is_null()) return;
     try {
+        RequireInRange<T>(*found);
         T value = found->template get<T>();
         field = std::move(value);
     } catch (const nlohmann::json::exception& error) {

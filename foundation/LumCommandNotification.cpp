@@ -9,7 +9,12 @@ std::optional<LumCommandNotification> ParseCommandNotification(const std::string
         LogHelper::LogMessage("A command message is not a JSON object; ignored");
         return std::nullopt;
     }
-    return parsed->get<LumCommandNotification>();
+    try {
+        return parsed->get<LumCommandNotification>();
+    } catch (const nlohmann::json::exception& error) {
+        LogHelper::LogMessage(std::string("A command message cannot be read; ignored: ") + error.what());
+        return std::nullopt;
+    }
 }
 
 }  // namespace lumora

@@ -9,7 +9,8 @@
 namespace lumora {
 
 // A remote command message as the server sends it over AMQP or push. Keys not listed are ignored;
-// a missing key leaves the field empty (or 0).
+// a missing key leaves the field empty (or 0); an integer of the wrong type or out of its field's
+// range makes the message unreadable.
 struct LumCommandNotification {
     // Acknowledgements are sent only when it is above 0.
     std::optional<std::int32_t> messageId;
@@ -27,11 +28,13 @@ struct LumCommandNotification {
     std::optional<std::int32_t> contentId;
     std::optional<bool> instantAppUpgrade;
 };
+LUM_JSON_STRICT_FIELDS(LumCommandNotification, "messageId", "pushId", "deviceId", "panelId", "timeOfSendingPush",
+                       "expiryInMilliseconds", "contentId")
 LUM_JSON_RECORD(LumCommandNotification, messageId, pushId, deviceId, panelId, timeOfSendingPush, expiryInMilliseconds,
                 uniqueRequestId, batchId, contentId, instantAppUpgrade)
 
 // The message of a delivery or notification text; std::nullopt, with a log line, when the text is
-// not a JSON object.
+// not a JSON object or not a readable message.
 std::optional<LumCommandNotification> ParseCommandNotification(const std::string& text);
 
 }  // namespace lumora

@@ -32,7 +32,11 @@ int LumConstants::RABBIT_BROKER_PORT() {
     return port;
 }
 
-std::string LumConstants::RABBIT_SERVER_USER_NAME() { return ConfigurationValue("RABBIT_SERVER_USER_NAME"); }
+std::string LumConstants::RABBIT_SERVER_USER_NAME() {
+    const bool configured =
+        platform::AppContext::HasCurrent() && platform::AppContext::Current().Config().Has("RABBIT_SERVER_USER_NAME");
+    return configured ? ConfigurationValue("RABBIT_SERVER_USER_NAME") : "admin";
+}
 std::string LumConstants::RABBIT_SERVER_PASSWORD() { return ConfigurationValue("RABBIT_SERVER_PASSWORD"); }
 std::string LumConstants::TWITTER_API_URI() { return ConfigurationValue("TWITTER_API_URI"); }
 std::string LumConstants::WEATHER_API_URL() { return ConfigurationValue("WEATHER_API_URL"); }

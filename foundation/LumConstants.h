@@ -219,7 +219,8 @@ struct LumConstants {
     static constexpr int RABBIT_SERVER_PORT = 5672;
     // RABBIT_SERVER_PORT unless the configuration names another port ("RABBIT_SERVER_PORT").
     static int RABBIT_BROKER_PORT();
-    // Broker user name and password (configuration values).
+    // Broker user name and password (configuration values); the user name is "admin" unless the
+    // configuration has the key.
     static std::string RABBIT_SERVER_USER_NAME();
     static std::string RABBIT_SERVER_PASSWORD();
     static constexpr int RABBIT_RECHECK_DURATION = 240;

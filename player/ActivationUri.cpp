@@ -45,7 +45,7 @@ std::optional<ActivationUri> ActivationUri::Parse(std::string_view uri) {
     return parsed;
 }
 
-TPAQueries TPAQueries::Parse(std::string_view query) {
+TPAQueries GetTPAQueries(std::string_view query) {
     TPAQueries queries;
     const std::string text = ReplaceAll(AsciiLowerCase(query), "?", "");
     if (text.empty()) return queries;

@@ -22,9 +22,10 @@ struct TPAQueries {
     std::optional<std::string> tpaId;
     bool launch = false;
     std::optional<std::string> appVersion;
-
-    // Pairs "key=value" joined by "&", keys and values trimmed; a later key overrides an earlier one.
-    static TPAQueries Parse(std::string_view query);
 };
+
+// Decodes an activation URI's query: pairs "key=value" joined by "&", keys and values trimmed; a
+// later key overrides an earlier one.
+TPAQueries GetTPAQueries(std::string_view query);
 
 }  // namespace lumora

@@ -43,7 +43,7 @@ platform::Task<void> App::OnActivated(std::string uri) {
         co_return;
     }
     if (scheme == C::APP_PROTOCOL_SCHEME_LUM && !activation->host.empty()) {
-        const TPAQueries queries = TPAQueries::Parse(activation->query);
+        const TPAQueries queries = GetTPAQueries(activation->query);
         const std::string& command = activation->host;
         if (command == C::APP_PROTOCOL_HOST_PAUSE) {
             LeaveScreenForTPA(queries.tpaId);

@@ -21,6 +21,8 @@ struct ViewImage {
     std::vector<unsigned char> EncodedBytes;
     std::string AssetUrl;
     ImageStretch Stretch = ImageStretch::Fill;
+    // An image that cannot be read leaves the container's current background (else none shows).
+    bool KeepCurrentIfUnreadable = false;
 
     bool operator==(const ViewImage&) const = default;
 };

@@ -242,9 +242,10 @@ platform::Task<void> MainPageLogic::SetDefaultBackgroundImage() {
         auto readStoredImage = [name] { return ReadStoredImage(name); };
         std::optional<std::vector<unsigned char>> bytes = co_await platform::RunOnPool(readStoredImage);
         if (bytes) {
-            grdMain_->SetBackgroundImage(ViewImage{std::move(*bytes), {}, ImageStretch::Fill}, 1.0);
+            grdMain_->SetBackgroundImage(ViewImage{std::move(*bytes), {}, ImageStretch::Fill, true}, 1.0);
         } else {
-            grdMain_->SetBackgroundImage(ViewImage{{}, PACKAGED_BACKGROUND_IMAGE, ImageStretch::UniformToFill}, 1.0);
+            grdMain_->SetBackgroundImage(ViewImage{{}, PACKAGED_BACKGROUND_IMAGE, ImageStretch::UniformToFill, true},
+                                         1.0);
         }
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, "MainPage.SetDefaultBackgroundImage");

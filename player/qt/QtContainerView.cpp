@@ -80,6 +80,7 @@ platform::Task<void> QtContainerView::ShowBackgroundImageAsync(std::weak_ptr<QtC
     QImage decoded = co_await platform::RunOnPool(decode);
     const auto self = container.lock();
     if (!self || self->imageRequest_ != request) co_return;
+    if (decoded.isNull() && image.KeepCurrentIfUnreadable) co_return;
     if (auto* canvas = self->Canvas()) canvas->SetBackgroundImage(std::move(decoded), opacity, image.Stretch);
 }
 

@@ -92,13 +92,46 @@ TEST_F(AppUpgradePackageTest, NoLinkOrAnOlderVersionDownloadsNothing) {
 }
 
 TEST_F(AppUpgradePackageTest, AnInterruptedDownloadResumesFromWhatItLeft) {
-    std::ofstream(LumUtility::LocalFolder() / "Lumora_9.0.0.zip.part", std::ios::binary) << package.substr(0, 1000);
+    fakecms::Fault cut;
+    cut.truncateAfter = 1000;
+    cut.times = 1;
+    server.Fail("GET", "/files/Lumora_9\\.0\\.0\\.zip", cut);
     Offer("9.0.0", testing::Md5Hex(package));
+    EXPECT_EQ(APIHelper::GetLatestAppPackage(), "Lumora_9.0.0.zip");
+    EXPECT_EQ(SettingsHelper::GetLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE), std::nullopt);
+
     EXPECT_EQ(APIHelper::GetLatestAppPackage(), "Lumora_9.0.0.zip");
     EXPECT_EQ(Flag(C::SETTING_IS_NEW_VERSION_AVAILABLE), "true");
     const auto requests = server.RequestsTo("/files/Lumora_9.0.0.zip");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Header("Range"), "bytes=1000-");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=1000-");
+}
+
+TEST_F(AppUpgradePackageTest, APartialDownloadOfAnotherPackageIsNotResumed) {
+    const struct {
+        const char* name;
+        std::string owner;
+    } cases[] = {
+        {"left by an earlier build", ""},
+        {"of another version", "Lumora_9.0.0.zip\n8.0.0\n" + testing::Md5Hex(package) + "\n"},
+        {"of another digest", "Lumora_9.0.0.zip\n9.0.0\n" + std::string(32, '0') + "\n"},
+    };
+    const fs::path partial = LumUtility::LocalFolder() / "Lumora_9.0.0.zip.part";
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        SettingsHelper::RemoveLocalStorageKey(C::SETTING_DOWNLOADED_APP_VERSION);
+        std::ofstream(partial, std::ios::binary) << std::string(1000, 'x');
+        if (!test.owner.empty()) std::ofstream(fs::path(partial).concat(".id"), std::ios::binary) << test.owner;
+        const std::size_t before = server.RequestsTo("/files/Lumora_9.0.0.zip").size();
+        Offer("9.0.0", testing::Md5Hex(package));
+
+        EXPECT_EQ(APIHelper::GetLatestAppPackage(), "Lumora_9.0.0.zip");
+        EXPECT_EQ(Flag(C::SETTING_DOWNLOADED_APP_VERSION), "9.0.0");
+        const auto requests = server.RequestsTo("/files/Lumora_9.0.0.zip");
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().Header("Range"), "bytes=0-");
+        EXPECT_FALSE(fs::exists(partial));
+    }
 }
 
 }  // namespace

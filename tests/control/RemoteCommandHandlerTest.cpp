@@ -94,6 +94,25 @@ TEST_F(RemoteCommandHandlerTest, EachMessageIsAcknowledgedTruthfully) {
     EXPECT_TRUE(logs->Contains("Rabbit-MQ push received {\"messageId\":1,"));
 }
 
+TEST_F(RemoteCommandHandlerTest, AMessageWithAnIntegerThatDoesNotFitIsNotReadAtAll) {
+    for (const char* json : {
+             R"({"messageId":31,"pushId":9,"deviceId":4294967397})",
+             R"({"messageId":4294967297,"pushId":9,"deviceId":101})",
+             R"({"messageId":32,"pushId":4294967305,"deviceId":101})",
+             R"({"messageId":33,"pushId":9,"deviceId":101,"contentId":-2147483649})",
+             R"({"messageId":34,"pushId":9,"deviceId":101,"expiryInMilliseconds":9223372036854775808})",
+             R"({"messageId":35,"pushId":"9","deviceId":101})",
+         }) {
+        SCOPED_TRACE(json);
+        Handle(json);
+        EXPECT_TRUE(processor.started.empty());
+    }
+    EXPECT_TRUE(server.RequestsTo("/push/acknowledge").empty());
+    EXPECT_TRUE(handler->currentlyProgressCommandList().empty());
+    LogHelper::WaitUntilIdle();
+    EXPECT_TRUE(logs->Contains("A command message cannot be read"));
+}
+
 TEST_F(RemoteCommandHandlerTest, AMessageTakenUpOverBothChannelsIsCarriedOutOnce) {
     const std::string json = R"({"messageId":21,"pushId":13,"deviceId":101})";
     Handle(json, true);

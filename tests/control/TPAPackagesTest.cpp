@@ -251,6 +251,47 @@ TEST_F(TPAPackagesTest, ABadPackageIsNotRecordedAndTheInstalledVersionStays) {
     EXPECT_EQ(Launches(1).size(), 1u);
 }
 
+TEST_F(TPAPackagesTest, ADownloadCutShortIsResumedOnlyForTheSamePackage) {
+    std::string filler;
+    for (int line = 0; line < 2000; ++line) filler += std::to_string(line * 7919 % 10007) + "\n";
+    const auto cutOnce = [this](const LumPackage& package) {
+        fakecms::Fault cut;
+        cut.truncateAfter = 1000;
+        cut.times = 1;
+        server.Fail("GET", package.downloadLink->substr(server.BaseUrl().size()), cut);
+    };
+    const LumPackage first = Package(kApp, "1.0", Zip({{"index.html", "v1"}, {"data.txt", "1" + filler}}));
+    cutOnce(first);
+    Offer({first});
+    RunPass();
+    ASSERT_TRUE(Versions().empty());
+    ASSERT_TRUE(fs::exists(packages / "5.zip.part"));
+
+    // The same package again: the rest of it.
+    Offer({first});
+    RunPass();
+    auto requests = server.RequestsTo("/files/tpa-5-1.0.zip");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=1000-");
+    EXPECT_EQ(ReadFile(packages / "5" / "index.html"), "v1");
+
+    // A newer package cut short leaves its part; the next one offered starts over.
+    const LumPackage second = Package(kApp, "2.0", Zip({{"index.html", "v2"}, {"data.txt", "2" + filler}}));
+    cutOnce(second);
+    Offer({second});
+    RunPass();
+    const LumPackage third = Package(kApp, "3.0", Zip({{"index.html", "v3"}, {"data.txt", "3" + filler}}));
+    Offer({third});
+    RunPass();
+    requests = server.RequestsTo("/files/tpa-5-3.0.zip");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=0-");
+    EXPECT_EQ(ReadFile(packages / "5" / "index.html"), "v3");
+    ASSERT_EQ(Versions().size(), 1u);
+    EXPECT_EQ(Versions()[0].tpAppVersion, "3.0");
+    EXPECT_FALSE(logs->Contains("MD5 mismatch"));
+}
+
 TEST_F(TPAPackagesTest, PackagesOfUnknownOrMisplacedAppsAreSkippedAndAnyOtherVersionIsFetched) {
     Register({App(kApp, "C:\\Signage\\Menu"), App(6, std::nullopt), App(7, "..\\..\\Windows"), App(8, "C:\\")});
     LumUtility::SaveTPAVersions({{kApp, "3.0"}});

@@ -185,6 +185,26 @@ TEST(LayoutRecordsTest, AWrongTypedValueThatThePlayerReadsMakesTheWholeAnswerUnr
     for (const auto& c : cases) EXPECT_THROW(c.read(), nlohmann::json::type_error) << c.name;
 }
 
+TEST(LayoutRecordsTest, AnIntegerThatDoesNotFitItsFieldIsNeverWrapped) {
+    const char* unreadable[] = {
+        R"({"result":{"layouts":[{"layoutId":4294967307}]}})",
+        R"({"result":{"layouts":[{"layoutId":-2147483649}]}})",
+        R"({"result":{"layouts":[{"offsetInSeconds":18446744073709551615}]}})",
+        R"({"result":{"layouts":[{"planogramId":1e12}]}})",
+    };
+    for (const char* text : unreadable) EXPECT_THROW(Read<LumLayoutSchedule>(text), nlohmann::json::type_error) << text;
+
+    const auto edges =
+        Read<LumLayoutSchedule>(R"({"result":{"layouts":[{"layoutId":2147483647,"offsetInSeconds":-2147483648}]}})");
+    EXPECT_EQ(edges.result->layouts->front().layoutId, 2147483647);
+    EXPECT_EQ(edges.result->layouts->front().offsetInSeconds, -2147483648);
+    EXPECT_THROW(Read<LumLayoutContent>(R"({"result":{"mediaSize":9223372036854775808}})"), nlohmann::json::type_error);
+
+    // A descriptive field takes it as a wrong-typed value: its default.
+    const auto layout = Read<LumLayout>(R"({"result":{"layoutId":7,"regions":[{"widthInPixel":4294967297}]}})");
+    EXPECT_EQ(layout.result->regions->front().widthInPixel, std::nullopt);
+}
+
 TEST(LayoutRecordsTest, ContentDescriptionKeepsItsValues) {
     const auto content = Read<LumLayoutContent>(
         R"({"result":{"contentId":77,"contentType":"video","mediaUrl":"https://cdn/x/clip.mp4?sig=1",)"

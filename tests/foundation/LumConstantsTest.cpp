@@ -20,7 +20,6 @@ const ConfiguredConstant configuredConstants[] = {
     {&LumConstants::ENCRYPTION_PWD, "ENCRYPTION_PWD"},
     {&LumConstants::ENCRYPTION_SALT, "ENCRYPTION_SALT"},
     {&LumConstants::RJ45_PANEL_PASSWORD, "RJ45_PANEL_PASSWORD"},
-    {&LumConstants::RABBIT_SERVER_USER_NAME, "RABBIT_SERVER_USER_NAME"},
     {&LumConstants::RABBIT_SERVER_PASSWORD, "RABBIT_SERVER_PASSWORD"},
     {&LumConstants::TWITTER_API_URI, "TWITTER_API_URI"},
     {&LumConstants::WEATHER_API_URL, "WEATHER_API_URL"},
@@ -43,6 +42,18 @@ TEST(LumConstantsTest, UnsetSecretsAreEmpty) {
         EXPECT_EQ(constant.read(), "") << "without context: " << constant.key;
     const testing::TestAppContext context;
     for (const auto& constant : configuredConstants) EXPECT_EQ(constant.read(), "") << constant.key;
+}
+
+TEST(LumConstantsTest, TheBrokerUserNameIsAdminUnlessTheConfigurationHasTheKey) {
+    EXPECT_EQ(LumConstants::RABBIT_SERVER_USER_NAME(), "admin");
+    {
+        const testing::TestAppContext context(std::map<std::string, std::string>{{"RABBIT_SERVER_PASSWORD", "secret"}});
+        EXPECT_EQ(LumConstants::RABBIT_SERVER_USER_NAME(), "admin");
+        EXPECT_EQ(LumConstants::RABBIT_SERVER_PASSWORD(), "secret");
+    }
+    const testing::TestAppContext context(std::map<std::string, std::string>{{"RABBIT_SERVER_USER_NAME", "signage"}});
+    EXPECT_EQ(LumConstants::RABBIT_SERVER_USER_NAME(), "signage");
+    EXPECT_EQ(LumConstants::RABBIT_SERVER_PASSWORD(), "");
 }
 
 TEST(LumConstantsTest, FacebookFeedAddressFollowsTheConfiguredGraphAddress) {

@@ -54,7 +54,7 @@ TEST(ActivationUriTest, QueryPairsAreTrimmedAndTheLastOccurrenceCounts) {
         {"", std::nullopt, false, std::nullopt},
     };
     for (const auto& c : cases) {
-        const TPAQueries queries = TPAQueries::Parse(c.query);
+        const TPAQueries queries = GetTPAQueries(c.query);
         EXPECT_EQ(queries.tpaId, c.id) << c.query;
         EXPECT_EQ(queries.launch, c.launch) << c.query;
         EXPECT_EQ(queries.appVersion, c.version) << c.query;

@@ -33,12 +33,12 @@ protected:
     }
 
     static ViewImage Customer(const std::string& bytes) {
-        return {std::vector<unsigned char>(bytes.begin(), bytes.end()), {}, ImageStretch::Fill};
+        return {std::vector<unsigned char>(bytes.begin(), bytes.end()), {}, ImageStretch::Fill, true};
     }
 
     std::shared_ptr<OrientedHost> host = std::make_shared<OrientedHost>();
     std::shared_ptr<MainPageLogic> page = std::make_shared<MainPageLogic>(root, host, std::make_shared<ILayoutScheduleHost>());
-    const ViewImage packaged{{}, "ms-appx:///Assets/DefaultVeltrix.jpg", ImageStretch::UniformToFill};
+    const ViewImage packaged{{}, "ms-appx:///Assets/DefaultVeltrix.jpg", ImageStretch::UniformToFill, true};
 };
 
 TEST_F(DefaultBackgroundTest, TheCustomersImageOfTheOrientationFillsThePageElseThePackagedOneCoversIt) {

@@ -94,6 +94,40 @@ TEST_F(RSSFeedControlTest, APlayerThatJoinsLateShowsThePageOfAnOnTimePlayer) {
     EXPECT_EQ(rss->View()->Offset(), 3 * V);
 }
 
+TEST_F(RSSFeedControlTest, PlayersLoadedEarlyOnTimeOrLateShowTheSamePagesAtTheSameMoments) {
+    constexpr auto d = 10s;
+    const struct {
+        const char* name;
+        std::chrono::milliseconds startedAgo;
+    } cases[] = {{"3 s early", -3s}, {"0.4 s early", -400ms}, {"on time", 0ms}, {"late", 25s}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::size_t requestsBefore = RequestCount(kNewsPath);
+        const auto rss = Show<RSSFeedControl>(Feed(kNewsPath), test.startedAgo);
+        const int V = rss->View()->ViewHeight();
+        const int S = rss->View()->ScrollableHeight();
+        const int pages = S / V + 1 + (S % V > 0 ? 1 : 0);
+
+        std::chrono::milliseconds sinceStart = test.startedAgo;
+        std::vector<int> shown;
+        std::vector<int> expected;
+        for (std::chrono::milliseconds at = 500ms; at < pages * d; at += 5s) {
+            if (at < sinceStart) continue;
+            Advance(at - sinceStart);
+            sinceStart = at;
+            shown.push_back(rss->View()->Offset());
+            expected.push_back(std::min(V * static_cast<int>(at / d), S));
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(RequestCount(kNewsPath), requestsBefore + 1);
+
+        Advance(pages * d + 500ms - sinceStart);
+        EXPECT_EQ(rss->View()->Offset(), 0);
+        EXPECT_EQ(RequestCount(kNewsPath), requestsBefore + 2);
+        root->ClearChildren();
+    }
+}
+
 TEST_F(RSSFeedControlTest, AFeedThatCannotBeReadShowsTheAddressAndRecordsOneFailure) {
     const struct {
         const char* name;

@@ -40,7 +40,7 @@ std::map<std::string, std::string> CustomerFiles() {
         {"devices\\101\\schedule.json", Schedule()},
         {"devices\\101\\layout\\11.json", R"({"result":{"layoutId":11,"layoutName":"Lobby"}})"},
         {"content\\101.json", R"({"result":{"contentId":101,"fileExtension":".png","contentVersion":1}})"},
-        {"content\\101", std::string(70000, 'm')},
+        {"content\\101.png", std::string(70000, 'm')},
     };
 }
 
@@ -136,7 +136,8 @@ TEST_F(OfflineImportTest, ABrokenPackageLeavesTheDeviceAsItWas) {
          },
          "Unzip failed...!!!"},
         {"wrong key", "Other-Pass-2026!",
-         [](std::string zipped) { return Encrypted(zipped, kPassword); }, "Unzip failed...!!!"},
+         [](std::string zipped) { return Encrypted(zipped, kPassword); },
+         "Entered wrong password or Error in decryption."},
         {"key of no cipher length", "short",
          [](std::string zipped) { return Encrypted(zipped, kPassword); },
          "Entered wrong password or Error in decryption."},

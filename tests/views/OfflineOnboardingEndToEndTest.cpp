@@ -52,7 +52,9 @@ std::map<std::string, std::string> PackageFiles() {
     for (const auto& [id, content] : catalog.contents) {
         files["content\\" + std::to_string(id) + ".json"] = EnvelopeText(content);
         const auto media = catalog.media.find(std::to_string(id));
-        if (media != catalog.media.end()) files["content\\" + std::to_string(id)] = media->second.bytes;
+        if (media != catalog.media.end())
+            files["content\\" + std::to_string(id) + "." + content.at("fileExtension").get<std::string>()] =
+                media->second.bytes;
     }
     return files;
 }
