@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -113,18 +112,20 @@ bool RequestTPA(const std::string& protocol) {
     }
 }
 
-bool RequestAllTPAs(std::chrono::milliseconds gap) {
+platform::Task<bool> RequestAllTPAs(std::chrono::milliseconds gap) {
     try {
-        const auto apps = ReadAllTPAInfos();
-        if (!apps) return true;
+        auto readApps = [] { return ReadAllTPAInfos(); };
+        const auto apps = co_await platform::RunOnPool(readApps);
+        if (!apps) co_return true;
         for (std::size_t i = 0; i < apps->size(); ++i) {
-            RequestTPA((*apps)[i].deeplinkSchema.value_or(""));
-            if (i + 1 < apps->size()) std::this_thread::sleep_for(gap);
+            auto request = [schema = (*apps)[i].deeplinkSchema.value_or("")] { return RequestTPA(schema); };
+            co_await platform::RunOnPool(request);
+            if (i + 1 < apps->size()) co_await platform::Delay(gap);
         }
-        return true;
+        co_return true;
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, "LumUtility.RequestAllTPAs");
-        return false;
+        co_return false;
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include "control/TPARecords.h"
 #include "foundation/LumConstants.h"
+#include "platform/Task.h"
 
 // The third-party-app registry ("TPADetails/TPAInfo.txt", "TPADetails/TPAVersionList.txt"), the
-// unpacking of their packages and the launches that talk to them. Blocking; any thread.
+// unpacking of their packages and the launches that talk to them. Blocking and on any thread, but for
+// the version round.
 namespace lumora::LumUtility {
 
 void SaveTPAInfo(const std::vector<TPAInfo>& data);
@@ -35,8 +37,9 @@ std::optional<std::filesystem::path> TPAContentFolder(const std::string& directo
 bool LaunchURL(const std::string& strLaunchURL);
 // Asks the app of that scheme to report its version ("scheme://request").
 bool RequestTPA(const std::string& protocol);
-// Asks every registered app in turn, gap apart.
-bool RequestAllTPAs(std::chrono::milliseconds gap = std::chrono::seconds{LumConstants::TPA_REQUEST_GAP});
+// Asks every registered app in turn, gap apart: the requests run on the pool, the gaps are dispatcher
+// delays. UI thread.
+platform::Task<bool> RequestAllTPAs(std::chrono::milliseconds gap = std::chrono::seconds{LumConstants::TPA_REQUEST_GAP});
 // Tells the app to take the screen ("launch") or only to report ("info"); a refused scheme or a
 // launch that failed shows "Requested app not available" when asked to.
 bool NotifyTPA(const std::string& protocol, bool isLaunch, bool showUnavailableToast);

@@ -149,8 +149,8 @@ void RabbitMQHelper::InitializeRabbitMQServer() {
         const std::lock_guard lock(stateMutex);
         ConsumerConnectionFactory = parameters;
     }
-    LogHelper::LogMessage("Initializing Rabbit MQ helper with URL: " + parameters.host + "\n Port: " +
-                          std::to_string(parameters.port));
+    LogHelper::LogLines(
+        {"Initializing Rabbit MQ helper with URL: " + parameters.host, " Port: " + std::to_string(parameters.port)});
 }
 
 bool RabbitMQHelper::ConnectToRabbitMQ() {

@@ -20,10 +20,13 @@ class LogSink;
 // The player's logging facade. Every call but SaveLogToTextFile returns at once and does its work on
 // the shared thread pool; logging never fails its caller and never logs its own failures (they go to
 // standard error). Log lines go to standard error and, once a sink is installed, into its log table;
-// known secrets (tokens, passwords, keys) are masked in everything written.
+// known secrets (tokens, passwords, keys) are masked in everything written. A logged text is one line:
+// its CR and LF are escaped like its other control characters.
 class LogHelper {
 public:
     static void LogMessage(std::string message);
+    // One log entry of several lines joined by CR LF, each line escaped as LogMessage escapes it.
+    static void LogLines(std::vector<std::string> lines);
     // A caught failure: one trace line, and a device error.
     static void ExceptionLogging(const std::exception& ex, std::string_view moreDetails = {},
                                  std::string_view errorCustomDescription = {}, std::string_view apiUrl = {},

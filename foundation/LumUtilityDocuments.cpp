@@ -25,9 +25,9 @@ std::optional<DocumentHandOver> PlanDocumentHandOver(std::string_view contentID,
     const std::string source = (contentFolder / (id + "_o")).string();
     if (fileExtension == "doc" || fileExtension == "docx")
         return DocumentHandOver{LumConstants::GROUP_ACTION_WORD_VIEWER, FILE_PATH_WORD_KEY, source,
-                                FOLDER_PATH_WORD_KEY, (contentFolder / (id + "_doc")).string()};
+                                FOLDER_PATH_WORD_KEY, (contentFolder / (id + WORD_PAGES_POSTFIX)).string()};
     return DocumentHandOver{LumConstants::GROUP_ACTION_PPT_VIEWER, FILE_PATH_PPT_KEY, source, FOLDER_PATH_PPT_KEY,
-                            (contentFolder / (id + "_ppt")).string()};
+                            (contentFolder / (id + PPT_PAGES_POSTFIX)).string()};
 }
 
 platform::Task<void> CreateImageFromWordPpt(std::string contentID, std::string fileExtension,

@@ -20,6 +20,10 @@ inline constexpr const char* FOLDER_PATH_PPT_KEY = "folderPathPpt";
 inline constexpr const char* DOCUMENT_PAGES_FILE = "pages.pdf";
 inline constexpr const char* DOCUMENT_SOURCE_DIGEST_FILE = "source.md5";
 
+// What the page folder's name adds to the content id, for Word and for PowerPoint.
+inline constexpr const char* WORD_PAGES_POSTFIX = "_doc";
+inline constexpr const char* PPT_PAGES_POSTFIX = "_ppt";
+
 // What the companion process is given to turn a document into page images.
 struct DocumentHandOver {
     std::string GroupId;

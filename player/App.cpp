@@ -1,4 +1,5 @@
 #include "player/App.h"
+#include "player/CleanStopRecords.h"
 
 #include <atomic>
 #include <charconv>
@@ -99,6 +100,8 @@ App::App(std::shared_ptr<IAppWindow> window) : window_(std::move(window)) {
     // The AMQP consumer posts its deliveries to the dispatcher: its thread ends before that closes.
     stopping_.Add(Stage::Timers, "RabbitMQHelper.Close", [] { RabbitMQHelper::Close(); });
     stopping_.Add(Stage::Timers, "Dispatcher.Close", [] { platform::Dispatcher::Current().Close(); });
+    // The stop moment, taken once nothing plays any more.
+    stopping_.Add(Stage::Timers, "CleanStopRecords.Write", [] { CleanStopRecords::Write(); });
     stopping_.Add(Stage::Intake, "RequestStop", [] { platform::RequestStop(); });
     // Download work hands its results on to the shared pool: it ends first.
     stopping_.Add(Stage::Workers, "TransferPool.Stop", [] {

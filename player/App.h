@@ -84,8 +84,8 @@ public:
     static platform::Task<void> SetNextWakeTime();
     // Asks the server for the app package again when the last request failed and the server answers.
     static platform::Task<void> DownloadPackageRetry();
-    // On the pool, at most once a server day ("TPALastRequestDate"): has every registered third-party
-    // app report its version. Returns at once.
+    // At most once a server day ("TPALastRequestDate", written as the round starts) and one round at a
+    // time: has every registered third-party app report its version. Returns at once; UI thread.
     static void CollectTPAVersions();
 
     // The background sync: the schedule, then its media from the local server or the download batch.

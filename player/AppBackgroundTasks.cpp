@@ -91,7 +91,7 @@ platform::Task<bool> RunBackgroundCommand(const LumCommandNotification& notifica
 }
 
 platform::Task<void> HandlePushInBackground(std::string content) {
-    LogHelper::LogMessage("Push In Background\r\n" + content);
+    LogHelper::LogLines({"Push In Background", content});
     const std::optional<LumCommandNotification> notification = ParseCommandNotification(content);
     if (!notification) throw std::invalid_argument("the notification is not a command message");
     const std::optional<P> command = EnumFromValue<P>(notification->pushId);

@@ -3,7 +3,7 @@
 
 #include "control/AppUpgradePackage.h"
 #include "control/LumUtilityTPA.h"
-#include "foundation/BackgroundWork.h"
+#include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumExtensions.h"
 #include "foundation/SettingsHelper.h"
@@ -21,6 +21,15 @@ std::optional<platform::LocalTime> LastTPARequestDate() {
         platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_TPA_LAST_REQUEST_DATE)));
 }
 
+// Whether a version round is under way; UI thread.
+bool tpaRoundRunning = false;
+
+// RequestAllTPAs logs its own failures.
+platform::Task<void> RunTPAVersionRound() {
+    co_await LumUtility::RequestAllTPAs();
+    tpaRoundRunning = false;
+}
+
 }  // namespace
 
 platform::Task<void> App::DownloadPackageRetry() {
@@ -32,16 +41,19 @@ platform::Task<void> App::DownloadPackageRetry() {
 }
 
 void App::CollectTPAVersions() {
-    BackgroundWork::Start(
-        [] {
-            const std::optional<platform::LocalTime> lastRequest = LastTPARequestDate();
-            const auto startOfToday = std::chrono::floor<std::chrono::days>(LumExtensions::ServerNow());
-            if (lastRequest && *lastRequest >= startOfToday) return;
-            if (!LumUtility::RequestAllTPAs()) return;
-            SettingsHelper::SaveLocalStorageValue(C::SETTING_TPA_LAST_REQUEST_DATE,
-                                                  LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow()));
-        },
-        "App.CollectTPAVersions");
+    try {
+        if (tpaRoundRunning) return;
+        const std::optional<platform::LocalTime> lastRequest = LastTPARequestDate();
+        const auto startOfToday = std::chrono::floor<std::chrono::days>(LumExtensions::ServerNow());
+        if (lastRequest && *lastRequest >= startOfToday) return;
+        // Written as the round starts, so that the triggers while it runs start none beside it.
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_TPA_LAST_REQUEST_DATE,
+                                              LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow()));
+        tpaRoundRunning = true;
+        [[maybe_unused]] platform::Task<void> round = RunTPAVersionRound();
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "App.CollectTPAVersions");
+    }
 }
 
 }  // namespace lumora

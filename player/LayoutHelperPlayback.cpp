@@ -162,7 +162,8 @@ platform::Task<void> LayoutHelper::UnscheduledOFFContentPlayBack() {
             const std::int64_t down = UnixTimeOf(LumExtensions::ToLumDateTime(downTime));
             ContentPlayBackManager::UpdateContentPlayBackEnding(down);
             ContentPlayBackManager::UpdatePlayBackEndingTPA(down);
-            ContentPlayBackManager::AddContentPlayBackError(down, LumConstants::DEVICE_UNSCHEDULED_OFF, up);
+            // A restart right after a kill finds the killed run's period still open: no outage to record.
+            if (down < up) ContentPlayBackManager::AddContentPlayBackError(down, LumConstants::DEVICE_UNSCHEDULED_OFF, up);
         } catch (...) {
             LogHelper::ExceptionLogging(std::current_exception(), "LayoutHelper.UnscheduledOFFContentPlayBack");
         }

@@ -12,6 +12,7 @@
 #include "foundation/LogHelper.h"
 #include "foundation/LumExtensions.h"
 #include "player/App.h"
+#include "player/CleanStopRecords.h"
 #include "player/ConfigurationUpdate.h"
 #include "player/ConfiguredInterval.h"
 #include "player/LayoutHelper.h"
@@ -251,6 +252,7 @@ platform::Task<void> ReportingTimers::ProcessOnOffAtLoad() {
         co_await platform::RunOnPool(closeStalePeriod);
         isOnOffAtLoadPending_ = false;
         co_await LayoutHelper::UnscheduledOFFContentPlayBack();
+        CleanStopRecords::Arm();
         BackgroundWork::Start(APIHelper::UpdateDeviceOnOffStatus, "MainPage.ProcessOnOffAtLoad");
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, "MainPage.ProcessOnOffAtLoad");

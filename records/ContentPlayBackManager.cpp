@@ -136,12 +136,14 @@ void ContentPlayBackManager::AddContentPlayBackError(std::int64_t startTimeStamp
 
 void ContentPlayBackManager::UpdateContentPlayBackEnding(std::int64_t endTimeStamp) {
     SQLiteHelper::ExecuteCommand(
-        "UPDATE LumContentPlayBackReport SET endTimeOfCampaign = ? WHERE endTimeOfCampaign IS NULL AND tpappId IS NULL",
+        "UPDATE LumContentPlayBackReport SET endTimeOfCampaign = MAX(?1, IFNULL(startTimeOfCampaign, ?1)) "
+        "WHERE endTimeOfCampaign IS NULL AND tpappId IS NULL",
         {endTimeStamp});
 }
 
 void ContentPlayBackManager::UpdatePlayBackEndingTPA(std::int64_t endTimeStamp) {
-    SQLiteHelper::ExecuteCommand("UPDATE TPAPlayBack SET tpaEndTime = ? WHERE tpaEndTime IS NULL", {endTimeStamp});
+    SQLiteHelper::ExecuteCommand(
+        "UPDATE TPAPlayBack SET tpaEndTime = MAX(?1, IFNULL(tpaStartTime, ?1)) WHERE tpaEndTime IS NULL", {endTimeStamp});
 }
 
 void ContentPlayBackManager::UpdateContentPlayBackErrorEnding(std::int64_t endTimeStamp) {

@@ -28,7 +28,7 @@ public:
     static void AddContentPlayBackError(std::int64_t startTimeStamp, const std::string& reasonForFailure,
                                         std::optional<std::int64_t> endTimeStamp = std::nullopt);
 
-    // Close every open row of their table.
+    // Close every open row of their table; a row never ends before it starts.
     static void UpdateContentPlayBackEnding(std::int64_t endTimeStamp);
     static void UpdatePlayBackEndingTPA(std::int64_t endTimeStamp);
     static void UpdateContentPlayBackErrorEnding(std::int64_t endTimeStamp);

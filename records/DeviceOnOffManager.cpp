@@ -34,7 +34,11 @@ void DeviceOnOffManager::WriteOnOfTime(bool isTick) {
         return;
     }
     const DeviceOnOffTime& last = periods.back();
-    if (!LumUtility::IsBlankText(last.closeTime)) return;
+    // The earlier run stopped cleanly and closed its period.
+    if (!LumUtility::IsBlankText(last.closeTime)) {
+        AddNewDeviceOnOff();
+        return;
+    }
     const platform::LocalTime lastCheck = LumExtensions::ToLumDateTime(last.lastCheckTime);
     if (LumExtensions::ServerNow() - lastCheck > std::chrono::seconds{LumConstants::ON_OFF_TIME_LIMIT}) {
         UpdateDeviceOnOffCloseTime(

@@ -13,7 +13,8 @@ namespace lumora {
 class DeviceOnOffManager {
 public:
     static std::vector<DeviceOnOffTime> GetDeviceOnOff();
-    // Keeps the history up to date at start-up (isTick false) and on every heartbeat (isTick true).
+    // Keeps the history up to date at start-up (isTick false) and on every heartbeat (isTick true). At
+    // start-up a period left open is closed when it went stale, and a new one opens unless it was fresh.
     static void WriteOnOfTime(bool isTick);
     static void AddNewDeviceOnOff();
     static void UpdateDeviceOnOffCheckTime();

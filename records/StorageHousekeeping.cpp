@@ -19,6 +19,7 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumExceptions.h"
 #include "foundation/LumExtensions.h"
+#include "foundation/LumUtilityDocuments.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/LumUtilityStorage.h"
 #include "foundation/LumUtilityTime.h"
@@ -144,9 +145,19 @@ bool IsKept(const std::vector<std::string>& keepIds, const std::string& id) {
     return std::find(keepIds.begin(), keepIds.end(), id) != keepIds.end();
 }
 
-// Whether a file of the media folder stays: a kept content, a decrypted copy of a kept large video
-// that is decrypted or being decrypted, and a file being written for a kept content or while a
-// download batch runs.
+// The plain copy of a document and the page folder made from it, with the lock and the replaced
+// folder the conversion keeps beside it.
+bool IsDocumentFile(const std::string& id, const std::string& base) {
+    if (base == ContentFiles::DocumentCopyName(id)) return true;
+    for (const char* pages : {LumUtility::WORD_PAGES_POSTFIX, LumUtility::PPT_PAGES_POSTFIX})
+        for (const char* beside : {"", ".lock", ".old"})
+            if (base == id + pages + beside) return true;
+    return false;
+}
+
+// Whether a file of the media folder stays: a kept content with its document copy and pages, a
+// decrypted copy of a kept large video that is decrypted or being decrypted, and a file being
+// written for a kept content or while a download batch runs.
 bool IsMediaKept(const std::string& name, const std::vector<std::string>& keepIds) {
     const bool writing = EndsWith(name, WRITING_SUFFIX);
     const std::string base = writing ? name.substr(0, name.size() - std::string(WRITING_SUFFIX).size()) : name;
@@ -154,6 +165,7 @@ bool IsMediaKept(const std::string& name, const std::vector<std::string>& keepId
     const std::string suffix = base.substr(id.size());
     const bool keptId = IsKept(keepIds, id);
     if (suffix.empty() && !writing) return keptId;
+    if (!writing && IsDocumentFile(id, base)) return keptId;
     if (writing || base == ContentFiles::PlainName(id) || base == ContentFiles::EncryptingName(id))
         return keptId || DownloadingHelper::IsDownloadingInProgress;
     if (base == ContentFiles::DecryptedName(id) && keptId) {

@@ -8,6 +8,7 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/ManualDispatcher.h"
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 #include "support/ZipWriter.h"
@@ -88,12 +89,30 @@ TEST_F(LumUtilityTPATest, AnUnhandledOrInvalidSchemeLaunchesNothing) {
     EXPECT_TRUE(handler.Uris().empty());
 }
 
-TEST_F(LumUtilityTPATest, EveryRegisteredAppIsAskedForItsVersionInTurn) {
+TEST_F(LumUtilityTPATest, EveryRegisteredAppIsAskedForItsVersionInTurnWithTimedGaps) {
+    platform::ManualDispatcher dispatcher;
+    const platform::ScopedCurrentDispatcher current(dispatcher);
     testing::FakeUriHandler handler("lumorafaketpa");
-    EXPECT_TRUE(LumUtility::RequestAllTPAs(1ms));
-    LumUtility::SaveTPAInfo({App(1, "lumoranobody"), App(2, "LumoraFakeTpa"), App(3, std::nullopt)});
-    EXPECT_TRUE(LumUtility::RequestAllTPAs(1ms));
+    platform::Task<bool> none = LumUtility::RequestAllTPAs();
+    dispatcher.RunUntilIdle();
+    ASSERT_TRUE(none.IsCompleted());
+    EXPECT_TRUE(none.Result());
+
+    LumUtility::SaveTPAInfo({App(1, "LumoraFakeTpa"), App(2, std::nullopt), App(3, "lumorafaketpa")});
+    platform::Task<bool> round = LumUtility::RequestAllTPAs();
+    dispatcher.RunUntilIdle();
     EXPECT_EQ(handler.WaitForUris(1), std::vector<std::string>{"LumoraFakeTpa://request"});
+    // The gap is a timer: no thread waits for it.
+    EXPECT_EQ(dispatcher.PendingTimerCount(), 1u);
+    dispatcher.AdvanceBy(239s);
+    dispatcher.RunUntilIdle();
+    EXPECT_FALSE(round.IsCompleted());
+    dispatcher.AdvanceBy(1s);
+    dispatcher.RunUntilIdle();
+    ASSERT_TRUE(round.IsCompleted());
+    EXPECT_TRUE(round.Result());
+    EXPECT_EQ(handler.WaitForUris(2),
+              (std::vector<std::string>{"LumoraFakeTpa://request", "lumorafaketpa://request"}));
 }
 
 TEST_F(LumUtilityTPATest, APackageIsUnpackedIntoAFreshFolderAndAHostileOneLeavesNothing) {

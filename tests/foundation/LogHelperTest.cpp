@@ -180,16 +180,23 @@ TEST_F(LogHelperTest, ADumpKeepsAtMostItsLimitOfAResponse) {
               std::string::npos);
 }
 
-TEST_F(LogHelperTest, ControlCharactersOfLinesAndErrorsAreEscapedAndLineBreaksKept) {
+TEST_F(LogHelperTest, ControlCharactersAndLineBreaksOfLoggedValuesAreEscaped) {
     using namespace std::string_literals;
     LogHelper::LogMessage("name \"ab\0cd\x1b[2J\x7f\"\r\n\tnext"s);
-    LogHelper::ExceptionLogging(std::runtime_error("bad\x01id"), "Reader.Read");
+    LogHelper::LogMessage("folder x\r\nFAKE-LOG-LINE 2024-03-15 10:20:31\nmore\rend");
+    LogHelper::LogLines({"Push In Background", "{\"a\":1}\r\nFAKE"});
+    LogHelper::ExceptionLogging(std::runtime_error("bad\x01id\r\nFAKE"), "Reader.Read\nFAKE");
     LogHelper::WaitUntilIdle();
 
     const auto logs = sink->Logs();
-    EXPECT_NE(std::ranges::find(logs, "name \"ab\\u0000cd\\u001B[2J\\u007F\"\r\n\tnext"), logs.end());
+    for (const std::string& line : {"name \"ab\\u0000cd\\u001B[2J\\u007F\"\\r\\n\tnext"s,
+                                    "folder x\\r\\nFAKE-LOG-LINE 2024-03-15 10:20:31\\nmore\\rend"s,
+                                    "Push In Background\r\n{\"a\":1}\\r\\nFAKE"s,
+                                    "\r\n Message: bad\\u0001id\\r\\nFAKE\r\n Exception Detail: std::runtime_error: "
+                                    "bad\\u0001id\\r\\nFAKE\r\n More Detail: Reader.Read\\nFAKE"s})
+        EXPECT_NE(std::ranges::find(logs, line), logs.end()) << line;
     ASSERT_EQ(sink->Errors().size(), 1u);
-    EXPECT_EQ(sink->Errors()[0].errorDescription, "bad\\u0001id");
+    EXPECT_EQ(sink->Errors()[0].errorDescription, "bad\\u0001id\\r\\nFAKE");
     for (const std::string& line : logs) EXPECT_EQ(line.find('\0'), std::string::npos);
 }
 

@@ -99,5 +99,36 @@ TEST_F(AppPackageChecksTest, TheAppsAreAskedForTheirVersionsOnceAServerDay) {
     }
 }
 
+TEST_F(AppPackageChecksTest, OneVersionRoundRunsAtATimeAndItsDateIsWrittenAsItStarts) {
+    using namespace std::chrono_literals;
+    FakeUriHandler handler("lumorafaketpa");
+    TPAInfo app;
+    app.deeplinkSchema = "lumorafaketpa";
+    LumUtility::SaveTPAInfo({app, app});
+    SetNow(At(23, 59, 0));
+
+    App::CollectTPAVersions();
+    Settle();
+
+    EXPECT_EQ(LastRequestDate(), "2024-03-15 23:59:00");
+    EXPECT_EQ(handler.WaitForUris(1).size(), 1u);
+    const std::size_t timers = dispatcher.PendingTimerCount();
+    // The next day's trigger comes while the round waits for its second app.
+    RunUntil(At(23, 59, 0) + 90s);
+    App::CollectTPAVersions();
+    Settle();
+    EXPECT_EQ(dispatcher.PendingTimerCount(), timers);
+    EXPECT_EQ(LastRequestDate(), "2024-03-15 23:59:00");
+
+    RunUntil(At(23, 59, 0) + 120s);
+    EXPECT_EQ(handler.WaitForUris(2).size(), 2u);
+    App::CollectTPAVersions();
+    Settle();
+    EXPECT_EQ(LastRequestDate(), "2024-03-16 00:01:00");
+    EXPECT_EQ(handler.WaitForUris(3).size(), 3u);
+    RunUntil(At(23, 59, 0) + 240s);
+    EXPECT_EQ(handler.WaitForUris(4).size(), 4u);
+}
+
 }  // namespace
 }  // namespace lumora::testing

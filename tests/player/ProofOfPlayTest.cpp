@@ -171,14 +171,17 @@ TEST_F(ProofOfPlayTest, AnInterruptionEndingJustBeforeTheLayoutsEndReopensNothin
     EXPECT_FALSE(LayoutHelper::ReportingPaused());
 }
 
-TEST_F(ProofOfPlayTest, AnOutageWithoutHistoryIsRecordedAsTheLastThirtySeconds) {
+TEST_F(ProofOfPlayTest, AnOutageWithoutHistoryIsRecordedAsTheLastThirtySecondsAndNoRowEndsBeforeItStarts) {
     Build();
     RunUntil(At(12, 0, 5));
     auto task = LayoutHelper::UnscheduledOFFContentPlayBack();
     Settle();
     ASSERT_TRUE(task.IsCompleted());
-    EXPECT_THAT(ContentPlayBackManager::GetContentPlayBack(),
-                ElementsAre(::testing::Field(&LumContentPlayBackReport::endTimeOfCampaign, Unix(At(12, 0, 5) - std::chrono::seconds{30}))));
+    const auto rows = ContentPlayBackManager::GetContentPlayBack();
+    ASSERT_EQ(rows.size(), 1u);
+    // Opened less than thirty seconds ago: it ends where it starts.
+    EXPECT_EQ(rows[0].endTimeOfCampaign, rows[0].startTimeOfCampaign);
+    EXPECT_GT(rows[0].startTimeOfCampaign, Unix(At(12, 0, 5) - std::chrono::seconds{30}));
     const auto errors = ContentPlayBackManager::GetContentPlayBackError();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].reasonForFailure, "Media player down");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -8,9 +9,11 @@
 #include "fakecms/ReportEndpoints.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LumUtilityTime.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/ManualDispatcher.h"
+#include "player/CleanStopRecords.h"
 #include "player/ReportingTimers.h"
 #include "records/ContentPlayBackManager.h"
 #include "records/DatabaseLogSink.h"
@@ -61,6 +64,16 @@ protected:
         task.Result();
     }
     std::size_t Requests(const std::string& path) const { return server.RequestsTo(path).size(); }
+    static void AddOpenRow(std::int64_t start) {
+        LumContentPlayBackReport open;
+        open.startTimeOfCampaign = start;
+        open.planogramId = 5;
+        open.campaignId = 11;
+        open.contentId = 101;
+        open.playbackStatus = "YES";
+        open.CurrentlyPlaying = true;
+        ContentPlayBackManager::AddContentPlayBack(open);
+    }
 
     testing::TestAppContext context;
     platform::ManualDispatcher dispatcher;
@@ -190,14 +203,7 @@ TEST_F(ReportingTimersTest, TheDownloadProgressWindowEndsByItselfOrByRemoval) {
 TEST_F(ReportingTimersTest, TheAtLoadProcessingClosesThePreviousRunBeforeTheFirstHeartbeatWrites) {
     SQLiteHelper::ExecuteCommand("INSERT INTO DeviceOnOffTime (startTime, lastCheckTime) VALUES (?, ?)",
                                  {std::string("2024-03-15 08:00:00"), std::string("2024-03-15 10:30:00")});
-    LumContentPlayBackReport open;
-    open.startTimeOfCampaign = 1'710'489'600'000;
-    open.planogramId = 5;
-    open.campaignId = 11;
-    open.contentId = 101;
-    open.playbackStatus = "YES";
-    open.CurrentlyPlaying = true;
-    ContentPlayBackManager::AddContentPlayBack(open);
+    AddOpenRow(1'710'489'600'000);
 
     // Both start before either has run: the heartbeat must not refresh the stale period.
     platform::Task<void> atLoad = timers->ProcessOnOffAtLoad();
@@ -224,6 +230,70 @@ TEST_F(ReportingTimersTest, TheAtLoadProcessingClosesThePreviousRunBeforeTheFirs
     SetNow(23, 0);
     Run(timers->StopReportingTimers(true));
     EXPECT_FALSE(timers->IsOnOffTimerRunning());
+}
+
+class ReportingTimersRestartTest : public ReportingTimersTest {
+protected:
+    static platform::LocalTime At(int hour, int minute, int second) {
+        return platform::LocalTime{local_days{2024y / March / 15}.time_since_epoch() + hours{hour} + minutes{minute} +
+                                   seconds{second}};
+    }
+    static std::int64_t Unix(platform::LocalTime moment) { return LumUtility::GetUnixTimeStamp(moment, true); }
+    void SetNowAt(platform::LocalTime moment) { dispatcher.VirtualClock().SetLocalNow(moment); }
+    // The start-up of a new run.
+    void Restart() {
+        timers = std::make_shared<ReportingTimers>();
+        Run(timers->ProcessOnOffAtLoad());
+        dispatcher.RunUntilIdle();
+    }
+    static void ExpectNoRowEndsBeforeItStarts() {
+        for (const auto& row : ContentPlayBackManager::GetContentPlayBack())
+            EXPECT_GE(row.endTimeOfCampaign.value_or(0), row.startTimeOfCampaign);
+        for (const auto& row : ContentPlayBackManager::GetContentPlayBackError())
+            EXPECT_GE(row.endTimeOfFailure.value_or(0), row.startTimeOfFailure.value_or(0)) << row.reasonForFailure;
+    }
+};
+
+TEST_F(ReportingTimersRestartTest, ACleanStopEndsItsRowsAndPeriodAtTheStopSoTheRestartGuessesNothing) {
+    Restart();
+    AddOpenRow(Unix(At(11, 19, 50)));
+    SetNowAt(At(11, 20, 0));
+
+    CleanStopRecords::Write();
+    dispatcher.RunUntilIdle();
+
+    ASSERT_EQ(ContentPlayBackManager::GetContentPlayBack().size(), 1u);
+    EXPECT_EQ(ContentPlayBackManager::GetContentPlayBack()[0].endTimeOfCampaign, Unix(At(11, 20, 0)));
+    EXPECT_EQ(DeviceOnOffManager::GetDeviceOnOff().back().closeTime, "2024-03-15 11:20:00");
+
+    SetNowAt(At(11, 20, 10));
+    Restart();
+
+    EXPECT_EQ(ContentPlayBackManager::GetContentPlayBack()[0].endTimeOfCampaign, Unix(At(11, 20, 0)));
+    const auto errors = ContentPlayBackManager::GetContentPlayBackError();
+    const auto down = std::ranges::find(errors, std::optional(Unix(At(11, 20, 0))),
+                                        &LumContentPlayBackErrorReport::startTimeOfFailure);
+    ASSERT_NE(down, errors.end());
+    EXPECT_EQ(down->endTimeOfFailure, Unix(At(11, 20, 10)));
+    EXPECT_EQ(down->reasonForFailure, "Media player down");
+    ExpectNoRowEndsBeforeItStarts();
+    const auto periods = DeviceOnOffManager::GetDeviceOnOff();
+    ASSERT_FALSE(periods.empty());
+    EXPECT_EQ(periods.back().startTime, "2024-03-15 11:20:10");
+    EXPECT_EQ(periods.back().closeTime, "");
+}
+
+TEST_F(ReportingTimersRestartTest, ARestartRightAfterAKillEndsNoRowBeforeItStarts) {
+    SQLiteHelper::ExecuteCommand("INSERT INTO DeviceOnOffTime (startTime, lastCheckTime) VALUES (?, ?)",
+                                 {std::string("2024-03-15 11:00:00"), std::string("2024-03-15 11:19:55")});
+    AddOpenRow(Unix(At(11, 19, 50)));
+    SetNowAt(At(11, 20, 10));
+
+    Restart();
+
+    ASSERT_EQ(ContentPlayBackManager::GetContentPlayBack().size(), 1u);
+    EXPECT_TRUE(ContentPlayBackManager::GetContentPlayBack()[0].endTimeOfCampaign.has_value());
+    ExpectNoRowEndsBeforeItStarts();
 }
 
 TEST_F(ReportingTimersTest, PanelTimesClearTheScreenAtOffAndResumeAtTheNextWorkingDaysOn) {

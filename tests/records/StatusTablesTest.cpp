@@ -179,15 +179,17 @@ TEST_F(DeviceOnOffTest, AStartAfterMoreThanThirtySecondsClosesThePeriodAtItsHear
     EXPECT_EQ(Periods()[0].startTime, "2024-03-15 10:01:01");
 }
 
-TEST_F(DeviceOnOffTest, AStartAfterAClosedPeriodChangesNothing) {
+TEST_F(DeviceOnOffTest, AStartAfterAClosedPeriodKeepsItAndOpensItsOwn) {
     DeviceOnOffManager::AddNewDeviceOnOff();
     DeviceOnOffManager::UpdateDeviceOnOffCloseTime("2024-03-15 10:00:10");
     clock.SetLocalNow(At(11, 0, 0));
     DeviceOnOffManager::WriteOnOfTime(false);
     const auto periods = Periods();
-    ASSERT_EQ(periods.size(), 1u);
+    ASSERT_EQ(periods.size(), 2u);
     EXPECT_EQ(periods[0].lastCheckTime, "2024-03-15 10:00:00");
     EXPECT_EQ(periods[0].closeTime, "2024-03-15 10:00:10");
+    EXPECT_EQ(periods[1].startTime, "2024-03-15 11:00:00");
+    EXPECT_EQ(periods[1].closeTime, "");
 }
 
 }  // namespace

@@ -154,6 +154,25 @@ TEST_F(StorageHousekeepingTest, CopiesInUseAndFilesBeingWrittenStay) {
     EXPECT_EQ(Names("Content"), (std::vector<std::string>{"11", "11.part", "11_de", "12", "12_de", "13"}));
 }
 
+TEST_F(StorageHousekeepingTest, DocumentsOfKeptContentKeepTheirCopyAndPages) {
+    std::string schedule;
+    StoreLayout(1, At(9, 0, 0), At(11, 0, 0), schedule);
+    StoreSchedule(schedule);
+    for (const std::string id : {"11", "12", "90"}) {
+        Touch("Content", id + "_o");
+        Touch("Content/" + id + "_doc", "pages.pdf");
+        Touch("Content/" + id + "_ppt.old", "pages.pdf");
+        Touch("Content", id + "_doc.lock");
+    }
+    free = 10;
+
+    LumUtility::RunStorageHousekeeping();
+
+    EXPECT_EQ(Names("Content"), (std::vector<std::string>{"11", "11_doc", "11_doc.lock", "11_o", "11_ppt.old", "12",
+                                                          "12_doc", "12_doc.lock", "12_o", "12_ppt.old", "13"}));
+    EXPECT_TRUE(Exists("Content/11_doc", "pages.pdf"));
+}
+
 TEST_F(StorageHousekeepingTest, OnceADayOnlyReportDataOlderThanThirtyDaysGoes) {
     const LocalTime old = At(23, 0, 0, 13) - std::chrono::days{30};  // before 2024-02-15 00:00
     const LocalTime recent = At(1, 0, 0, 15) - std::chrono::days{30};

@@ -109,6 +109,16 @@ public:
 
     std::int64_t PlaybackRows() const { return LastPlayback().rows; }
 
+    // Proof-of-play and outage rows that end before they start.
+    std::int64_t RowsEndingBeforeTheyStart() const {
+        SQLite::Database connection = Records();
+        return connection
+            .execAndGet("SELECT (SELECT COUNT(*) FROM LumContentPlayBackReport WHERE endTimeOfCampaign < "
+                        "startTimeOfCampaign) + (SELECT COUNT(*) FROM ContentPlayBackError WHERE endTimeOfFailure < "
+                        "startTimeOfFailure)")
+            .getInt64();
+    }
+
 private:
     struct Playback {
         std::int64_t rows = 0;
@@ -118,12 +128,16 @@ private:
 
     fs::path Home() const { return context.Root(); }
     fs::path Output() const { return Home() / "player-output.log"; }
+    SQLite::Database Records() const {
+        SQLite::Database connection((Home() / "LocalState" / "SQLiteDB.sqlite").string(), SQLite::OPEN_READONLY);
+        connection.setBusyTimeout(2000);
+        return connection;
+    }
 
     // The proof-of-play rows of the layout due now; none while the database cannot be read.
     Playback LastPlayback() const {
         try {
-            SQLite::Database connection((Home() / "LocalState" / "SQLiteDB.sqlite").string(), SQLite::OPEN_READONLY);
-            connection.setBusyTimeout(2000);
+            SQLite::Database connection = Records();
             SQLite::Statement query(connection,
                                     "SELECT COUNT(*), IFNULL(MAX(rowid), 0), IFNULL(MAX(contentLastPlayed), 0) FROM "
                                     "LumContentPlayBackReport WHERE campaignId = ?");
@@ -225,6 +239,7 @@ TEST_P(PlayerStopTest, AStopUnderDiskLoadEndsWithExitZeroKeepsTheRowsAndLeavesNo
     for (int rig = 0; rig < kRigs; ++rig) {
         EXPECT_TRUE(failures[rig].empty()) << "player " << rig << ": " << failures[rig].front();
         EXPECT_GT(rigs[rig]->PlaybackRows(), 0);
+        EXPECT_EQ(rigs[rig]->RowsEndingBeforeTheyStart(), 0) << "player " << rig;
     }
 }
 
