@@ -131,15 +131,40 @@ std::optional<std::uint64_t> ArchiveLength(const fs::path& archivePath) {
     return std::nullopt;
 }
 
-// True for an entry stored as a symbolic link.
-bool IsLinkEntry(zip_t* archive, zip_uint64_t index) {
+// The Unix mode an entry declares; none for an archive written elsewhere.
+std::optional<mode_t> DeclaredMode(zip_t* archive, zip_uint64_t index) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+        return std::nullopt;
+    return static_cast<mode_t>(attributes >> 16);
 }
 
-void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
+// True for an entry stored as a symbolic link.
+bool IsLinkEntry(zip_t* archive, zip_uint64_t index) {
+    const auto mode = DeclaredMode(archive, index);
+    return mode && (*mode & S_IFMT) == S_IFLNK;
+}
+
+constexpr auto kInstalledFolderMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec;
+constexpr auto kInstalledFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+constexpr auto kExecuteBits = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+// An installed file's mode: readable by all, written by its owner, and run by whom the entry says.
+fs::perms InstalledFileMode(std::optional<mode_t> declared) {
+    const auto execute = declared ? static_cast<fs::perms>(*declared) & kExecuteBits : fs::perms::none;
+    return kInstalledFileMode | execute;
+}
+
+void SetInstalledFolderModes(const fs::path& target) {
+    fs::permissions(target, kInstalledFolderMode);
+    for (const auto& entry : fs::recursive_directory_iterator(target))
+        if (entry.is_directory()) fs::permissions(entry.path(), kInstalledFolderMode);
+}
+
+void ExtractArchive(const fs::path& archivePath, const fs::path& target, EntryModes modes) {
     const auto length = ArchiveLength(archivePath);
     if (!length) throw std::runtime_error("no zip end record in " + archivePath.filename().string());
     zip_error_t zipError;
@@ -175,16 +200,19 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
         }
         fs::create_directories(destination.parent_path());
         ExtractEntry(archive.get(), static_cast<zip_uint64_t>(index), destination);
+        if (modes == EntryModes::Installed)
+            fs::permissions(destination, InstalledFileMode(DeclaredMode(archive.get(), static_cast<zip_uint64_t>(index))));
     }
+    if (modes == EntryModes::Installed) SetInstalledFolderModes(target);
 }
 
 }  // namespace
 
-void ExtractArchiveInto(const fs::path& archive, const fs::path& target) {
+void ExtractArchiveInto(const fs::path& archive, const fs::path& target, EntryModes modes) {
     try {
         fs::remove_all(target);
         fs::create_directories(target);
-        ExtractArchive(archive, target);
+        ExtractArchive(archive, target, modes);
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(target, ignored);
@@ -401,7 +429,8 @@ void WriteTextInMyDocument(const std::string& fileName, const std::string& conte
 
 bool GetUnZippedFile(const std::string& packageZipName) {
     try {
-        ExtractArchiveInto(LocalFilePath(packageZipName, {}), LocalFolder() / LumConstants::UPGRADE_PACKAGE);
+        ExtractArchiveInto(LocalFilePath(packageZipName, {}), LocalFolder() / LumConstants::UPGRADE_PACKAGE,
+                           EntryModes::Installed);
         return true;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "APIHelper.GetUnZippedFile");

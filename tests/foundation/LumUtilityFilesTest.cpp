@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -244,6 +245,28 @@ TEST_F(LumUtilityFilesTest, UnzippingReplacesThePackageFolder) {
     EXPECT_FALSE(LumUtility::GetUnZippedFile("missing.zip"));
     WriteFile(Local() / "broken.zip", "not a zip archive");
     EXPECT_FALSE(LumUtility::GetUnZippedFile("broken.zip"));
+}
+
+TEST_F(LumUtilityFilesTest, AnUnpackedUpgradePackageHasTheModesOfAnInstalledTreeWhateverTheUmask) {
+    testing::WriteZip(Local() / "tree.zip",
+                      {{"bin/", ""}, {"bin/lumora", "program"}, {"bin/tool", "setuid program"},
+                       {"share/lumora/Info.txt", "text"}, {"share/lumora/open.txt", "writable by all"},
+                       {"README", "made elsewhere"}},
+                      {{"bin/", S_IFDIR | 0700}, {"bin/lumora", S_IFREG | 0700}, {"bin/tool", S_IFREG | 06777},
+                       {"share/lumora/Info.txt", S_IFREG | 0600}, {"share/lumora/open.txt", S_IFREG | 0666}});
+    const mode_t previous = ::umask(077);
+    const bool unpacked = LumUtility::GetUnZippedFile("tree.zip");
+    ::umask(previous);
+    ASSERT_TRUE(unpacked);
+    const fs::path package = Local() / "UpgradePackage";
+    const auto modeOf = [&](const std::string& name) {
+        return static_cast<unsigned>(fs::status(package / name).permissions());
+    };
+    const std::pair<const char*, unsigned> expected[] = {
+        {"", 0755},          {"bin", 0755},       {"bin/lumora", 0744}, {"bin/tool", 0755}, {"share", 0755},
+        {"share/lumora", 0755}, {"share/lumora/Info.txt", 0644}, {"share/lumora/open.txt", 0644}, {"README", 0644},
+    };
+    for (const auto& [name, mode] : expected) EXPECT_EQ(modeOf(name), mode) << name;
 }
 
 TEST_F(LumUtilityFilesTest, UnzippingRefusesEntriesLeavingThePackageFolder) {

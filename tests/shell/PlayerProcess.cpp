@@ -22,15 +22,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // The test's environment with the player's own variables replaced.
-std::vector<std::string> PlayerEnvironment(const fs::path& home) {
-    const std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
-                                       "LUMORA_COMPANION=" + (home / "no-companion").string(),
-                                       "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
+std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::Companion companion) {
+    std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
+                                 "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
+    if (companion == PlayerProcess::Companion::None) own.push_back("LUMORA_COMPANION=" + (home / "no-companion").string());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('=') + 1);
         const bool replaced =
+            name == "LUMORA_COMPANION=" ||
             std::ranges::any_of(own, [&name](const std::string& setting) { return setting.starts_with(name); });
         if (!replaced) environment.push_back(variable);
     }
@@ -43,11 +44,12 @@ std::vector<std::string> PlayerEnvironment(const fs::path& home) {
 // The single-instance socket that a killed player leaves goes with the data folder.
 fs::path PlayerProcess::RuntimeFolder(const fs::path& home) { return home / "runtime"; }
 
-PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output, const fs::path& program) {
+PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output, const fs::path& program,
+                             Companion companion) {
     const std::string executable = program.string();
     fs::create_directories(RuntimeFolder(home));
     fs::permissions(RuntimeFolder(home), fs::perms::owner_all);
-    std::vector<std::string> environment = PlayerEnvironment(home);
+    std::vector<std::string> environment = PlayerEnvironment(home, companion);
     std::vector<char*> variables;
     for (std::string& variable : environment) variables.push_back(variable.data());
     variables.push_back(nullptr);
