@@ -1,3 +1,4 @@
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -58,23 +59,46 @@ platform::Task<bool> UnpackPackage(const std::string& packageName) {
     co_return false;
 }
 
-platform::Task<void> InstallPackage() {
+// Set while a companion this process started installs a package: the package folder is its own.
+std::atomic<bool> companionInstalling{false};
+
+// Unpacks the package and starts the companion that installs it; true once it is started.
+platform::Task<bool> HandOverPackage() {
     const std::string packageName =
         platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_APP_PACKAGE_ZIP_FILE_NAME));
     LogHelper::LogMessage("Has package Name " + packageName);
     const bool hasPackageName = !packageName.empty();
     if (hasPackageName) {
         const bool unpacked = co_await UnpackPackage(packageName);
-        if (!unpacked) co_return;
+        if (!unpacked) co_return false;
     }
     LogHelper::LogMessage("appVersion: " +
                           platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_DOWNLOADED_APP_VERSION)) +
                           ", hasPackageName: " + BooleanText(hasPackageName));
-    if (!hasPackageName) co_return;
+    if (!hasPackageName) co_return false;
     LumUtility::ShowToast(C::APP_NAME, "App upgrade started...");
     LogHelper::LogMessage("Before Call LaunchFullTrustProcessForCurrentAppAsync For App Upgrade");
-    co_await LaunchCompanion(C::GROUP_ACTION_AUTO_UPDATE, &App::ReportUpgradeOutcome);
+    co_await LaunchCompanion(C::GROUP_ACTION_AUTO_UPDATE, [] {
+        companionInstalling = false;
+        App::ReportUpgradeOutcome();
+    });
     LogHelper::LogMessage("After Call LaunchFullTrustProcessForCurrentAppAsync For App Upgrade");
+    co_return true;
+}
+
+platform::Task<void> InstallPackage() {
+    if (companionInstalling.exchange(true)) {
+        LogHelper::LogMessage("An app upgrade is being installed; this check leaves it to finish");
+        co_return;
+    }
+    bool handedOver = false;
+    try {
+        handedOver = co_await HandOverPackage();
+    } catch (...) {
+        companionInstalling = false;
+        throw;
+    }
+    if (!handedOver) companionInstalling = false;
 }
 
 }  // namespace
