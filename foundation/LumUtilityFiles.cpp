@@ -15,11 +15,13 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityStorage.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/AppContext.h"
 
@@ -85,14 +87,37 @@ struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
-void ExtractEntry(zip_t* archive, zip_uint64_t index, const fs::path& file) {
+// Refuses the archive with a log line.
+[[noreturn]] void RefuseArchive(const std::string& message) {
+    LogHelper::LogMessage(message);
+    throw std::runtime_error(message);
+}
+
+// The entry's size as the archive declares it.
+std::uint64_t DeclaredSize(zip_t* archive, zip_uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        throw std::runtime_error(std::string("zip entry without a size: ") + zip_strerror(archive));
+    return stat.size;
+}
+
+// Copies the entry, which may hold no more than its declared size.
+void ExtractEntry(zip_t* archive, zip_uint64_t index, const fs::path& file, std::uint64_t declaredSize) {
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
     if (!entry) throw std::runtime_error(std::string("zip entry unreadable: ") + zip_strerror(archive));
     std::ofstream output(file, std::ios::binary | std::ios::trunc);
     if (!output) throw std::system_error(errno, std::generic_category(), "creating " + file.string());
     char buffer[64 * 1024];
     zip_int64_t read = 0;
-    while ((read = zip_fread(entry.get(), buffer, sizeof buffer)) > 0) output.write(buffer, read);
+    std::uint64_t copied = 0;
+    while ((read = zip_fread(entry.get(), buffer, sizeof buffer)) > 0) {
+        copied += static_cast<std::uint64_t>(read);
+        if (copied > declaredSize)
+            RefuseArchive("refused zip entry \"" + file.filename().string() + "\": it holds more than the " +
+                          std::to_string(declaredSize) + " bytes it declares");
+        output.write(buffer, read);
+    }
     if (read < 0) throw std::runtime_error(std::string("zip entry unreadable: ") + zip_file_strerror(entry.get()));
     output.close();
     if (!output) throw std::system_error(errno, std::generic_category(), "writing " + file.string());
@@ -180,6 +205,15 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target, EntryMo
     }
     zip_error_fini(&zipError);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (zip_int64_t index = 0; index < count; ++index) {
+        sizes.push_back(DeclaredSize(archive.get(), static_cast<zip_uint64_t>(index)));
+        total = sizes.back() > UINT64_MAX - total ? UINT64_MAX : total + sizes.back();
+    }
+    if (const std::uint64_t room = BytesAboveStorageReserve(); total > room)
+        RefuseArchive("refused zip archive " + archivePath.filename().string() + ": it unpacks to " +
+                      std::to_string(total) + " bytes, the storage reserve leaves " + std::to_string(room));
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* entryName = zip_get_name(archive.get(), static_cast<zip_uint64_t>(index), 0);
         if (entryName == nullptr)
@@ -188,9 +222,7 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target, EntryMo
         const auto relative = RelativeInside(name);
         const bool absolute = name.starts_with('/') || name.starts_with('\\') || name.find(':') != std::string::npos;
         if (!relative || absolute || IsLinkEntry(archive.get(), static_cast<zip_uint64_t>(index))) {
-            const std::string message = "refused zip entry \"" + name + "\": it would land outside the package folder";
-            LogHelper::LogMessage(message);
-            throw std::runtime_error(message);
+            RefuseArchive("refused zip entry \"" + name + "\": it would land outside the package folder");
         }
         if (relative->empty()) continue;
         const fs::path destination = target / *relative;
@@ -199,7 +231,8 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target, EntryMo
             continue;
         }
         fs::create_directories(destination.parent_path());
-        ExtractEntry(archive.get(), static_cast<zip_uint64_t>(index), destination);
+        ExtractEntry(archive.get(), static_cast<zip_uint64_t>(index), destination,
+                     sizes[static_cast<std::size_t>(index)]);
         if (modes == EntryModes::Installed)
             fs::permissions(destination, InstalledFileMode(DeclaredMode(archive.get(), static_cast<zip_uint64_t>(index))));
     }

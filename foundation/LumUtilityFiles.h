@@ -123,14 +123,15 @@ enum class EntryModes { Umask, Installed };
 
 // Replaces the folder target with the entries of the zip archive, read up to its end record (bytes
 // after it are ignored). Names use "/" or "\\"; an entry that is absolute, climbs out of target or
-// is a link fails the extraction. Failures throw and leave no target folder behind.
+// is a link fails the extraction, as do entries whose declared sizes sum to more than the storage
+// reserve leaves (BytesAboveStorageReserve) and an entry holding more than it declares; refusals are
+// logged. Failures throw and leave no target folder behind.
 void ExtractArchiveInto(const std::filesystem::path& archive, const std::filesystem::path& target,
                         EntryModes modes = EntryModes::Umask);
 
 // Extracts the zip archive packageZipName of the local folder into a fresh "UpgradePackage" folder,
-// its entries with the modes of an installed tree;
-// an entry that would land outside that folder fails the extraction. False (logged) on failure, and
-// no partial package is left behind.
+// its entries with the modes of an installed tree; an entry that would land outside that folder fails
+// the extraction. False (logged) on failure, and no partial package is left behind.
 bool GetUnZippedFile(const std::string& packageZipName);
 
 }  // namespace lumora::LumUtility

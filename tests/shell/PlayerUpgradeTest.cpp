@@ -200,7 +200,9 @@ protected:
     }
 
     RabbitBroker broker;
-    TestAppContext context{{{"ENCRYPTION_PWD", "0123456789abcdef"}, {"ENCRYPTION_SALT", "fedcba9876543210"}}};
+    // In memory: the players unpack the package on a volume with room above the storage reserve.
+    TestAppContext context{TestAppContext::InMemory{},
+                           {{"ENCRYPTION_PWD", "0123456789abcdef"}, {"ENCRYPTION_SALT", "fedcba9876543210"}}};
     fakecms::FakeCmsServer server;
     std::unique_ptr<fakecms::DeviceEndpoints> deviceEndpoints;
     const fs::path packageTree = Home() / "second-install";
