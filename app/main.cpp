@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "control/PanelHelper.h"
 #include "download/DownloadBookkeeping.h"
 #include "download/StoredMediaKeys.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
+#include "foundation/LumUtilityIdentity.h"
 #include "foundation/qt/QtNetworkState.h"
 #include "foundation/qt/QtUiServices.h"
 #include "platform/AppContext.h"
@@ -39,6 +41,11 @@
 #include "Views/PageSettings.h"
 
 int main(int argc, char** argv) {
+    // The self-check of an installed tree: the program and its libraries load.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("lumora %s\n", lumora::LumUtility::GetAppCurrentVersion().c_str());
+        return 0;
+    }
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);

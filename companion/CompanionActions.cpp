@@ -1,16 +1,17 @@
 #include "companion/CompanionActions.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
-#include "companion/AppInstaller.h"
 #include "companion/HtmlContentCopy.h"
 #include "companion/OfficeConversion.h"
+#include "companion/PlayerUpgrade.h"
 #include "companion/ShellActions.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityDocuments.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
-#include "platform/AppPaths.h"
 #include "platform/DiagnosticLog.h"
 
 namespace lumora::companion {
@@ -77,21 +78,7 @@ CompanionActions::CompanionActions() {
         return ConvertDocument(LumUtility::FILE_PATH_PPT_KEY, LumUtility::FOLDER_PATH_PPT_KEY,
                                LumConstants::SETTING_IS_PPT_IN_PROGRESS);
     });
-    // The package the player unpacked into "UpgradePackage" becomes the current version; the flags
-    // that offered it are cleared so that it is not installed again.
-    actions_[LumConstants::GROUP_ACTION_AUTO_UPDATE] = [] {
-        using C = LumConstants;
-        const auto package = LumUtility::LocalFolder() / C::UPGRADE_PACKAGE;
-        const std::string version =
-            platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_DOWNLOADED_APP_VERSION));
-        InstallPackage(package, platform::AppPaths::ExecutableFolder().parent_path(), version);
-        SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE, std::string("false"));
-        SettingsHelper::RemoveLocalStorageKey(C::SETTING_INSTANT_APP_UPGRADE);
-        std::error_code ignored;
-        fs::remove_all(package, ignored);
-        platform::WriteDiagnostic("companion: version " + version + " installed; it starts at the next start");
-        return ActionResult::Done;
-    };
+    actions_[LumConstants::GROUP_ACTION_AUTO_UPDATE] = [] { return UpgradePlayer(::getppid()); };
     AddShellActions(actions_);
     actions_[LumConstants::GROUP_ACTION_COPY_HTML_CONTENT] = [] { return CopyHtmlContentToLocal(); };
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,16 +28,6 @@ constexpr auto kKillPatience = std::chrono::seconds{5};
 
 fs::path ProcessFolder(pid_t process) { return fs::path("/proc") / std::to_string(process); }
 
-// Gone, or ended and waiting for its parent to collect it.
-bool HasEnded(pid_t process) {
-    std::ifstream stat(ProcessFolder(process) / "stat");
-    if (!stat) return true;
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // "pid (name) S ...": the state follows the last parenthesis.
-    const std::size_t nameEnd = text.rfind(')');
-    return nameEnd == std::string::npos || nameEnd + 2 >= text.size() || text[nameEnd + 2] == 'Z';
-}
-
 bool AwaitEnd(pid_t process, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!HasEnded(process)) {
@@ -46,7 +37,23 @@ bool AwaitEnd(pid_t process, std::chrono::milliseconds patience) {
     return true;
 }
 
-bool StartDetached(const fs::path& program) {
+}  // namespace
+
+bool HasEnded(pid_t process) {
+    std::ifstream stat(ProcessFolder(process) / "stat");
+    if (!stat) return true;
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (name) S ...": the state follows the last parenthesis.
+    const std::size_t nameEnd = text.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= text.size() || text[nameEnd + 2] == 'Z';
+}
+
+bool Kill(pid_t process) {
+    ::kill(process, SIGKILL);
+    return AwaitEnd(process, kKillPatience);
+}
+
+std::optional<pid_t> StartPlayer(const fs::path& program) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -57,12 +64,10 @@ bool StartDetached(const fs::path& program) {
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         platform::WriteDiagnostic("companion: cannot start the player " + path + ": " + std::strerror(error));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return started;
 }
-
-}  // namespace
 
 fs::path PlayerExecutable() {
     const fs::path tree = platform::AppPaths::ExecutableFolder().parent_path();
@@ -80,23 +85,22 @@ bool RunsProgram(pid_t process, const fs::path& program) {
     return !error && fs::equivalent(executable, program, error);
 }
 
-bool RestartPlayer(pid_t player, const fs::path& program, const fs::path& startProgram,
-                   std::chrono::milliseconds patience) {
+std::optional<pid_t> RestartPlayer(pid_t player, const fs::path& program, const fs::path& startProgram,
+                                   std::chrono::milliseconds patience) {
     if (player <= 1 || !RunsProgram(player, program)) {
         platform::WriteDiagnostic("companion: process " + std::to_string(player) + " is not the player " +
                                   program.string() + "; nothing is restarted");
-        return false;
+        return std::nullopt;
     }
     ::kill(player, SIGTERM);
     if (!AwaitEnd(player, patience)) {
         platform::WriteDiagnostic("companion: the player did not stop within the patience; it is killed");
-        ::kill(player, SIGKILL);
-        if (!AwaitEnd(player, kKillPatience)) {
+        if (!Kill(player)) {
             platform::WriteDiagnostic("companion: the player could not be ended; nothing is started");
-            return false;
+            return std::nullopt;
         }
     }
-    return StartDetached(startProgram);
+    return StartPlayer(startProgram);
 }
 
 }  // namespace lumora::companion

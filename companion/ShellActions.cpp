@@ -60,7 +60,8 @@ ActionResult CopyTPAContent(CopyMode mode) {
 void AddShellActions(std::map<std::string, CompanionActions::Action>& actions) {
     actions[C::GROUP_ACTION_RESTART] = [] {
         return ResultOf(RestartPlayer(::getppid(), platform::AppPaths::ExecutableFolder() / "lumora",
-                                      PlayerExecutable(), kPlayerStopPatience));
+                                      PlayerExecutable(), kPlayerStopPatience)
+                            .has_value());
     };
     actions[C::GROUP_ACTION_CREATE_TASK_SCHEDULE] = [] {
         return ResultOf(TaskSchedule::Create(TaskSchedule::UserUnitFolder(), PlayerExecutable()));

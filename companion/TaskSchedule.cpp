@@ -51,9 +51,11 @@ bool Systemctl(const QStringList& arguments) {
     return false;
 }
 
+// KillMode=process: a player the companion restarts (after an upgrade or on command) outlives the
+// stopped one it replaces.
 std::string ServiceUnit(const fs::path& player) {
     return "[Unit]\nDescription=Lumora signage player\n\n[Service]\nType=exec\nExecStart=" +
-           TaskSchedule::QuotedCommand(player) + "\nRestart=on-failure\nRestartSec=10\n";
+           TaskSchedule::QuotedCommand(player) + "\nRestart=on-failure\nRestartSec=10\nKillMode=process\n";
 }
 
 std::string TimerUnit() {

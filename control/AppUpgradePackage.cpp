@@ -1,7 +1,10 @@
 #include "control/AppUpgradePackage.h"
 
+#include <stdexcept>
+
 #include "download/DownloadBookkeeping.h"
 #include "download/ResumableDownload.h"
+#include "foundation/AppUpgradeRefusal.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
@@ -42,20 +45,32 @@ std::optional<std::string> GetLatestAppPackage() {
         const std::string name = package.windowsFileName.value_or("");
         if (!LumUtility::IsSafeName(name)) throw std::runtime_error("unusable package file name \"" + name + "\"");
         if (LumUtility::IsPackageDownloading(name)) return name;
+        const std::string offeredDigest = AsciiLowerCase(package.md5Hash.value_or(""));
+        if (AppUpgradeRefusal::IsRefused(offeredDigest)) {
+            LogHelper::LogMessage("The app package " + name + " with digest " + offeredDigest +
+                                  " was refused; it is fetched again when the server offers another digest");
+            return std::nullopt;
+        }
         SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME, name);
         marked = true;
         if (DownloadResumable(*package.downloadLink, LumUtility::LocalFolder() / name,
                               {package.appVersion.value_or(""), package.md5Hash.value_or("")},
                               "APIHelper.GetLatestAppPackage")) {
             const auto digest = LumUtility::GetMD5HashString(LumUtility::LocalFolder() / name, name);
-            if (digest && AsciiLowerCase(*digest) == AsciiLowerCase(package.md5Hash.value_or(""))) {
+            if (digest && AsciiLowerCase(*digest) == offeredDigest) {
                 SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE, std::string("true"));
                 SettingsHelper::SaveLocalStorageValue(C::SETTING_DOWNLOADED_APP_VERSION, package.appVersion.value_or(""));
                 SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_ZIP_FILE_NAME, name);
+                SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_DIGEST, offeredDigest);
                 LogHelper::LogMessage("Download package in local successfully");
             } else {
                 LumUtility::DeleteSelectedItem(name);
                 SetApiFailed(true);
+                AppUpgradeRefusal::RefuseDigest(offeredDigest, false);
+                LogHelper::ExceptionLogging(std::runtime_error("App upgrade refused: the package " + name +
+                                                               " does not match its digest " + offeredDigest +
+                                                               " (it has " + digest.value_or("none") + ")"),
+                                            "APIHelper.GetLatestAppPackage");
             }
         }
         SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME);

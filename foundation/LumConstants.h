@@ -439,6 +439,12 @@ struct LumConstants {
     static constexpr const char* SETTING_APP_PACKAGE_DOWNLOADING_NAME = "AppPackageDownloadingName";
     static constexpr const char* SETTING_APP_PACKAGE_API_FAILED = "AppPackageApiFailed";
     static constexpr const char* SETTING_INSTANT_APP_UPGRADE = "InstantAppUpgrade";
+    static constexpr const char* SETTING_APP_PACKAGE_DIGEST = "AppPackageDigest";
+    static constexpr const char* SETTING_APP_PACKAGE_REFUSED_DIGEST = "AppPackageRefusedDigest";
+    static constexpr const char* SETTING_APP_PACKAGE_REFUSED_AT = "AppPackageRefusedAt";
+    static constexpr const char* SETTING_APP_UPGRADE_REFUSAL = "AppUpgradeRefusal";
+    static constexpr const char* SETTING_APP_UPGRADE_INSTALLED = "AppUpgradeInstalled";
+    static constexpr const char* SETTING_APP_STARTED_PROCESS_ID = "AppStartedProcessId";
     static constexpr const char* SETTING_SCREENSHOT_FILE_NAME_PERIODIC = "ScreenshotPeriodic";
     static constexpr const char* SETTING_SCREENSHOT_FILE_NAME_LAYOUT_START = "ScreenshotLayoutStart";
     static constexpr const char* SETTING_SCREENSHOT_FILE_NAME_LAYOUT_END = "ScreenshotLayoutEnd";

@@ -15,11 +15,13 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityIdentity.h"
+#include "foundation/LumUtilityStorage.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/AppContext.h"
 
@@ -85,14 +87,37 @@ struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
-void ExtractEntry(zip_t* archive, zip_uint64_t index, const fs::path& file) {
+// Refuses the archive with a log line.
+[[noreturn]] void RefuseArchive(const std::string& message) {
+    LogHelper::LogMessage(message);
+    throw std::runtime_error(message);
+}
+
+// The entry's size as the archive declares it.
+std::uint64_t DeclaredSize(zip_t* archive, zip_uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        throw std::runtime_error(std::string("zip entry without a size: ") + zip_strerror(archive));
+    return stat.size;
+}
+
+// Copies the entry, which may hold no more than its declared size.
+void ExtractEntry(zip_t* archive, zip_uint64_t index, const fs::path& file, std::uint64_t declaredSize) {
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
     if (!entry) throw std::runtime_error(std::string("zip entry unreadable: ") + zip_strerror(archive));
     std::ofstream output(file, std::ios::binary | std::ios::trunc);
     if (!output) throw std::system_error(errno, std::generic_category(), "creating " + file.string());
     char buffer[64 * 1024];
     zip_int64_t read = 0;
-    while ((read = zip_fread(entry.get(), buffer, sizeof buffer)) > 0) output.write(buffer, read);
+    std::uint64_t copied = 0;
+    while ((read = zip_fread(entry.get(), buffer, sizeof buffer)) > 0) {
+        copied += static_cast<std::uint64_t>(read);
+        if (copied > declaredSize)
+            RefuseArchive("refused zip entry \"" + file.filename().string() + "\": it holds more than the " +
+                          std::to_string(declaredSize) + " bytes it declares");
+        output.write(buffer, read);
+    }
     if (read < 0) throw std::runtime_error(std::string("zip entry unreadable: ") + zip_file_strerror(entry.get()));
     output.close();
     if (!output) throw std::system_error(errno, std::generic_category(), "writing " + file.string());
@@ -131,15 +156,40 @@ std::optional<std::uint64_t> ArchiveLength(const fs::path& archivePath) {
     return std::nullopt;
 }
 
-// True for an entry stored as a symbolic link.
-bool IsLinkEntry(zip_t* archive, zip_uint64_t index) {
+// The Unix mode an entry declares; none for an archive written elsewhere.
+std::optional<mode_t> DeclaredMode(zip_t* archive, zip_uint64_t index) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+        return std::nullopt;
+    return static_cast<mode_t>(attributes >> 16);
 }
 
-void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
+// True for an entry stored as a symbolic link.
+bool IsLinkEntry(zip_t* archive, zip_uint64_t index) {
+    const auto mode = DeclaredMode(archive, index);
+    return mode && (*mode & S_IFMT) == S_IFLNK;
+}
+
+constexpr auto kInstalledFolderMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec;
+constexpr auto kInstalledFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+constexpr auto kExecuteBits = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+// An installed file's mode: readable by all, written by its owner, and run by whom the entry says.
+fs::perms InstalledFileMode(std::optional<mode_t> declared) {
+    const auto execute = declared ? static_cast<fs::perms>(*declared) & kExecuteBits : fs::perms::none;
+    return kInstalledFileMode | execute;
+}
+
+void SetInstalledFolderModes(const fs::path& target) {
+    fs::permissions(target, kInstalledFolderMode);
+    for (const auto& entry : fs::recursive_directory_iterator(target))
+        if (entry.is_directory()) fs::permissions(entry.path(), kInstalledFolderMode);
+}
+
+void ExtractArchive(const fs::path& archivePath, const fs::path& target, EntryModes modes) {
     const auto length = ArchiveLength(archivePath);
     if (!length) throw std::runtime_error("no zip end record in " + archivePath.filename().string());
     zip_error_t zipError;
@@ -155,6 +205,15 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
     }
     zip_error_fini(&zipError);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (zip_int64_t index = 0; index < count; ++index) {
+        sizes.push_back(DeclaredSize(archive.get(), static_cast<zip_uint64_t>(index)));
+        total = sizes.back() > UINT64_MAX - total ? UINT64_MAX : total + sizes.back();
+    }
+    if (const std::uint64_t room = BytesAboveStorageReserve(); total > room)
+        RefuseArchive("refused zip archive " + archivePath.filename().string() + ": it unpacks to " +
+                      std::to_string(total) + " bytes, the storage reserve leaves " + std::to_string(room));
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* entryName = zip_get_name(archive.get(), static_cast<zip_uint64_t>(index), 0);
         if (entryName == nullptr)
@@ -163,9 +222,7 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
         const auto relative = RelativeInside(name);
         const bool absolute = name.starts_with('/') || name.starts_with('\\') || name.find(':') != std::string::npos;
         if (!relative || absolute || IsLinkEntry(archive.get(), static_cast<zip_uint64_t>(index))) {
-            const std::string message = "refused zip entry \"" + name + "\": it would land outside the package folder";
-            LogHelper::LogMessage(message);
-            throw std::runtime_error(message);
+            RefuseArchive("refused zip entry \"" + name + "\": it would land outside the package folder");
         }
         if (relative->empty()) continue;
         const fs::path destination = target / *relative;
@@ -174,17 +231,21 @@ void ExtractArchive(const fs::path& archivePath, const fs::path& target) {
             continue;
         }
         fs::create_directories(destination.parent_path());
-        ExtractEntry(archive.get(), static_cast<zip_uint64_t>(index), destination);
+        ExtractEntry(archive.get(), static_cast<zip_uint64_t>(index), destination,
+                     sizes[static_cast<std::size_t>(index)]);
+        if (modes == EntryModes::Installed)
+            fs::permissions(destination, InstalledFileMode(DeclaredMode(archive.get(), static_cast<zip_uint64_t>(index))));
     }
+    if (modes == EntryModes::Installed) SetInstalledFolderModes(target);
 }
 
 }  // namespace
 
-void ExtractArchiveInto(const fs::path& archive, const fs::path& target) {
+void ExtractArchiveInto(const fs::path& archive, const fs::path& target, EntryModes modes) {
     try {
         fs::remove_all(target);
         fs::create_directories(target);
-        ExtractArchive(archive, target);
+        ExtractArchive(archive, target, modes);
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(target, ignored);
@@ -401,7 +462,8 @@ void WriteTextInMyDocument(const std::string& fileName, const std::string& conte
 
 bool GetUnZippedFile(const std::string& packageZipName) {
     try {
-        ExtractArchiveInto(LocalFilePath(packageZipName, {}), LocalFolder() / LumConstants::UPGRADE_PACKAGE);
+        ExtractArchiveInto(LocalFilePath(packageZipName, {}), LocalFolder() / LumConstants::UPGRADE_PACKAGE,
+                           EntryModes::Installed);
         return true;
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "APIHelper.GetUnZippedFile");

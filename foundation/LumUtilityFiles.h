@@ -116,14 +116,22 @@ void ClearTempFolderStorage();
 // Writes the whole content to the file in the user's Documents folder; failures are logged.
 void WriteTextInMyDocument(const std::string& fileName, const std::string& content);
 
+// How extracted entries get their modes: as the process's umask gives them, or as an installed
+// program tree has them (folders 0755, files 0644 with the execute bits the entry declares; never
+// setuid, setgid or write for others), whatever the umask.
+enum class EntryModes { Umask, Installed };
+
 // Replaces the folder target with the entries of the zip archive, read up to its end record (bytes
 // after it are ignored). Names use "/" or "\\"; an entry that is absolute, climbs out of target or
-// is a link fails the extraction. Failures throw and leave no target folder behind.
-void ExtractArchiveInto(const std::filesystem::path& archive, const std::filesystem::path& target);
+// is a link fails the extraction, as do entries whose declared sizes sum to more than the storage
+// reserve leaves (BytesAboveStorageReserve) and an entry holding more than it declares; refusals are
+// logged. Failures throw and leave no target folder behind.
+void ExtractArchiveInto(const std::filesystem::path& archive, const std::filesystem::path& target,
+                        EntryModes modes = EntryModes::Umask);
 
-// Extracts the zip archive packageZipName of the local folder into a fresh "UpgradePackage" folder;
-// an entry that would land outside that folder fails the extraction. False (logged) on failure, and
-// no partial package is left behind.
+// Extracts the zip archive packageZipName of the local folder into a fresh "UpgradePackage" folder,
+// its entries with the modes of an installed tree; an entry that would land outside that folder fails
+// the extraction. False (logged) on failure, and no partial package is left behind.
 bool GetUnZippedFile(const std::string& packageZipName);
 
 }  // namespace lumora::LumUtility

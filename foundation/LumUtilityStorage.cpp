@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr std::size_t DISPLAY_NAME_LIMIT = 35;
 constexpr std::size_t RANDOM_STRING_LENGTH = 10;
+
+std::mutex volumeSpaceMutex;
+std::function<VolumeSpace()> volumeSpaceSource;
 
 std::string Md5Of(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -84,6 +88,23 @@ std::uint64_t GetFreeSpace() {
 std::uint64_t GetTotalSpace() {
     const struct statvfs volume = LocalVolume();
     return static_cast<std::uint64_t>(volume.f_blocks) * volume.f_frsize;
+}
+
+void SetVolumeSpaceSource(std::function<VolumeSpace()> source) {
+    const std::lock_guard lock(volumeSpaceMutex);
+    volumeSpaceSource = std::move(source);
+}
+
+std::uint64_t BytesAboveStorageReserve() {
+    std::function<VolumeSpace()> source;
+    {
+        const std::lock_guard lock(volumeSpaceMutex);
+        source = volumeSpaceSource;
+    }
+    const VolumeSpace space = source ? source() : VolumeSpace{GetFreeSpace(), GetTotalSpace()};
+    const auto reserve = static_cast<std::uint64_t>(static_cast<long double>(space.totalBytes) *
+                                                    STORAGE_RESERVE_PERCENT / 100);
+    return space.freeBytes > reserve ? space.freeBytes - reserve : 0;
 }
 
 double GetFreeSpacePercent() {

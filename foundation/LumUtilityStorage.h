@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,20 @@ std::uint64_t GetFreeSpace();
 std::uint64_t GetTotalSpace();
 // The free share of that volume in percent, to 2 places.
 double GetFreeSpacePercent();
+
+// The share of the volume, in percent, that housekeeping keeps free: below it, it cleans up.
+constexpr double STORAGE_RESERVE_PERCENT = 20;
+
+// The free and total bytes of the volume that holds the local folder, as the player sees them.
+struct VolumeSpace {
+    std::uint64_t freeBytes = 0;
+    std::uint64_t totalBytes = 0;
+};
+// Replaces the volume query behind BytesAboveStorageReserve (tests); an empty function restores it.
+void SetVolumeSpaceSource(std::function<VolumeSpace()> source);
+// The bytes that can still be written before the free space of that volume falls below the reserve;
+// 0 when it is below already. A failed query throws std::system_error.
+std::uint64_t BytesAboveStorageReserve();
 // free / total * 100, exact, rounded to 2 places with a midpoint going to the even neighbour;
 // 0, with a log line, when total is 0.
 double FreeSpacePercent(std::uint64_t freeBytes, std::uint64_t totalBytes);

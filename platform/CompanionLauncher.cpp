@@ -34,15 +34,16 @@ void CountExit() {
 }
 
 // Collects the companion's exit so it leaves no zombie, and reports a failed action.
-void AwaitExit(pid_t pid, std::string groupId) {
+void AwaitExit(pid_t pid, std::string groupId, std::function<void()> onExit) {
     {
         const std::lock_guard lock(runningMutex);
         ++running;
     }
-    std::thread([pid, groupId = std::move(groupId)] {
+    std::thread([pid, groupId = std::move(groupId), onExit = std::move(onExit)] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (onExit) onExit();
         CountExit();
         if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
                                   WEXITSTATUS(status) == CompanionLauncher::kActionNotAvailableExitCode))
@@ -62,7 +63,7 @@ std::filesystem::path CompanionLauncher::CompanionPath() {
 
 bool CompanionLauncher::IsAvailable() { return ::access(CompanionPath().c_str(), X_OK) == 0; }
 
-bool CompanionLauncher::Launch(const std::string& groupId) {
+bool CompanionLauncher::Launch(const std::string& groupId, std::function<void()> onExit) {
     const std::string program = CompanionPath().string();
     std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(groupId.c_str()), nullptr};
     pid_t pid = 0;
@@ -71,12 +72,12 @@ bool CompanionLauncher::Launch(const std::string& groupId) {
         WriteDiagnostic("cannot start the companion " + program + " for " + groupId + ": " + std::strerror(error));
         return false;
     }
-    AwaitExit(pid, groupId);
+    AwaitExit(pid, groupId, std::move(onExit));
     return true;
 }
 
-Task<bool> CompanionLauncher::LaunchAsync(std::string groupId) {
-    auto launch = [&groupId] { return Launch(groupId); };
+Task<bool> CompanionLauncher::LaunchAsync(std::string groupId, std::function<void()> onExit) {
+    auto launch = [&groupId, &onExit] { return Launch(groupId, std::move(onExit)); };
     co_return co_await RunOnPool(launch);
 }
 

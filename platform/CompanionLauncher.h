@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/Task.h"
@@ -22,9 +23,10 @@ public:
     // Whether the companion is installed and can be started.
     static bool IsAvailable();
     // Blocking: starts the process. False, with a diagnostic line, when it could not be started.
-    static bool Launch(const std::string& groupId);
+    // onExit, when given, runs on a thread of its own once the companion has ended.
+    static bool Launch(const std::string& groupId, std::function<void()> onExit = {});
     // Starts the process from the pool and resumes on the dispatcher.
-    static Task<bool> LaunchAsync(std::string groupId);
+    static Task<bool> LaunchAsync(std::string groupId, std::function<void()> onExit = {});
     // Blocking: waits until every companion started here has exited, at most `limit`; false when some still run.
     static bool WaitUntilNoneRuns(std::chrono::milliseconds limit);
 };

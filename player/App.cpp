@@ -1,12 +1,15 @@
 #include "player/App.h"
 #include "player/CleanStopRecords.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <stdexcept>
 
 #include "control/RabbitMQHelper.h"
@@ -132,6 +135,11 @@ platform::Task<void> App::OnLaunched(LaunchActivatedEventArgs args) {
     if (args.PrelaunchActivated) co_return;
     if (window_->CurrentPage() == AppPage::None) ShowFirstPage(args.Arguments);
     window_->Activate();
+    // The companion that started this version after an upgrade waits for this mark.
+    RunInitializationStep("App.OnLaunched", [] {
+        SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_STARTED_PROCESS_ID, std::to_string(::getpid()));
+    });
+    ReportUpgradeOutcome();
 }
 
 void App::ShowFirstPage(const std::string& parameter) {

@@ -76,6 +76,9 @@ public:
     // an instant upgrade, or outside panel time), unpacks it into "UpgradePackage" and starts the
     // companion's "GroupActionAutoUpdate". One check at a time, from any thread; a second returns at once.
     static platform::Task<void> CheckAppUpgrade(bool ignoreUpgradeTime);
+    // Logs what the companion left of the last upgrade: an installed version, and a refusal, which is
+    // also recorded as a device error. Any thread.
+    static void ReportUpgradeOutcome();
     // Has the companion register the scheduled tasks; a failure is logged.
     static platform::Task<void> SetTaskSchedule();
     // Has the companion remove the scheduled tasks; a failure is logged.

@@ -42,7 +42,7 @@ using C = LumConstants;
 using platform::LocalTime;
 using std::chrono::days;
 
-constexpr double SHORTAGE_PERCENT = 20;
+constexpr double SHORTAGE_PERCENT = STORAGE_RESERVE_PERCENT;
 constexpr const char* SHORTAGE_TEXT = "20";
 constexpr double RECOVERED_PERCENT = 30;
 constexpr days REPORT_AGE_LIMIT{30};

@@ -114,6 +114,7 @@ TEST_F(TaskScheduleTest, CreatingWritesBothUnitsAndEnablesTheTimerAndDeletingRem
     const std::string service = ReadFile(units / "lumora-player.service");
     EXPECT_NE(service.find("ExecStart=\"/opt/lumora 2/bin/lu%%mora\"\n"), std::string::npos) << service;
     EXPECT_NE(service.find("Restart=on-failure"), std::string::npos);
+    EXPECT_NE(service.find("KillMode=process\n"), std::string::npos);
     const std::string timer = ReadFile(units / "lumora-player.timer");
     EXPECT_NE(timer.find("Unit=lumora-player.service"), std::string::npos);
     EXPECT_NE(timer.find("WantedBy=timers.target"), std::string::npos);

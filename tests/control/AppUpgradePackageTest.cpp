@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "foundation/NetworkState.h"
 #include "foundation/NetworkUtility.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/Clock.h"
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 
@@ -79,6 +81,36 @@ TEST_F(AppUpgradePackageTest, AWrongDigestDeletesTheFileAndMarksTheRequestFailed
     EXPECT_FALSE(fs::exists(LumUtility::LocalFolder() / "Lumora_9.0.0.zip"));
     EXPECT_EQ(Flag(C::SETTING_APP_PACKAGE_API_FAILED), "true");
     EXPECT_EQ(SettingsHelper::GetLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE), std::nullopt);
+}
+
+TEST_F(AppUpgradePackageTest, ARefusedDigestIsFetchedAgainOnlyForAnotherDigestOrADayLater) {
+    platform::ManualClock clock;
+    clock.SetUtcNow(platform::Clock::Current().UtcNow());
+    platform::ScopedCurrentClock useClock(clock);
+    const std::string wrong(32, '0');
+    const auto fetches = [&] { return server.RequestsTo("/files/Lumora_9.0.0.zip").size(); };
+    Offer("9.0.0", wrong);
+    EXPECT_EQ(APIHelper::GetLatestAppPackage(), "Lumora_9.0.0.zip");
+    LogHelper::WaitUntilIdle();
+    ASSERT_EQ(logs->DeviceErrors().size(), 1u);
+    EXPECT_NE(logs->DeviceErrors()[0].errorDescription.find("does not match its digest " + wrong), std::string::npos)
+        << logs->DeviceErrors()[0].errorDescription;
+
+    clock.Advance(std::chrono::hours{23});
+    EXPECT_EQ(APIHelper::GetLatestAppPackage(), std::nullopt);
+    EXPECT_EQ(fetches(), 1u);
+    LogHelper::WaitUntilIdle();
+    EXPECT_TRUE(logs->Contains("was refused; it is fetched again when the server offers another digest"));
+
+    clock.Advance(std::chrono::hours{2});
+    EXPECT_EQ(APIHelper::GetLatestAppPackage(), "Lumora_9.0.0.zip");
+    EXPECT_EQ(fetches(), 2u);
+
+    Offer("9.0.0", testing::Md5Hex(package));
+    EXPECT_EQ(APIHelper::GetLatestAppPackage(), "Lumora_9.0.0.zip");
+    EXPECT_EQ(fetches(), 3u);
+    EXPECT_EQ(Flag(C::SETTING_IS_NEW_VERSION_AVAILABLE), "true");
+    EXPECT_EQ(Flag(C::SETTING_APP_PACKAGE_DIGEST), testing::Md5Hex(package));
 }
 
 TEST_F(AppUpgradePackageTest, NoLinkOrAnOlderVersionDownloadsNothing) {

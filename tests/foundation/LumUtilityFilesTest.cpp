@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -12,7 +15,9 @@
 #include "foundation/LogHelper.h"
 #include "foundation/LumInfo.h"
 #include "foundation/LumUtilityFiles.h"
+#include "foundation/LumUtilityStorage.h"
 #include "foundation/SettingsHelper.h"
+#include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 #include "support/ZipWriter.h"
 
@@ -244,6 +249,67 @@ TEST_F(LumUtilityFilesTest, UnzippingReplacesThePackageFolder) {
     EXPECT_FALSE(LumUtility::GetUnZippedFile("missing.zip"));
     WriteFile(Local() / "broken.zip", "not a zip archive");
     EXPECT_FALSE(LumUtility::GetUnZippedFile("broken.zip"));
+}
+
+TEST_F(LumUtilityFilesTest, AnUnpackedUpgradePackageHasTheModesOfAnInstalledTreeWhateverTheUmask) {
+    testing::WriteZip(Local() / "tree.zip",
+                      {{"bin/", ""}, {"bin/lumora", "program"}, {"bin/tool", "setuid program"},
+                       {"share/lumora/Info.txt", "text"}, {"share/lumora/open.txt", "writable by all"},
+                       {"README", "made elsewhere"}},
+                      {{"bin/", S_IFDIR | 0700}, {"bin/lumora", S_IFREG | 0700}, {"bin/tool", S_IFREG | 06777},
+                       {"share/lumora/Info.txt", S_IFREG | 0600}, {"share/lumora/open.txt", S_IFREG | 0666}});
+    const mode_t previous = ::umask(077);
+    const bool unpacked = LumUtility::GetUnZippedFile("tree.zip");
+    ::umask(previous);
+    ASSERT_TRUE(unpacked);
+    const fs::path package = Local() / "UpgradePackage";
+    const auto modeOf = [&](const std::string& name) {
+        return static_cast<unsigned>(fs::status(package / name).permissions());
+    };
+    const std::pair<const char*, unsigned> expected[] = {
+        {"", 0755},          {"bin", 0755},       {"bin/lumora", 0744}, {"bin/tool", 0755}, {"share", 0755},
+        {"share/lumora", 0755}, {"share/lumora/Info.txt", 0644}, {"share/lumora/open.txt", 0644}, {"README", 0644},
+    };
+    for (const auto& [name, mode] : expected) EXPECT_EQ(modeOf(name), mode) << name;
+}
+
+// Sets the 32-bit little-endian field at the offset after every record with the signature.
+void PatchZipField(std::string& archive, std::uint32_t signature, std::size_t offset, std::uint32_t value) {
+    const std::string mark{static_cast<char>(signature & 0xFF), static_cast<char>((signature >> 8) & 0xFF),
+                           static_cast<char>((signature >> 16) & 0xFF), static_cast<char>(signature >> 24)};
+    for (std::size_t at = archive.find(mark); at != std::string::npos; at = archive.find(mark, at + 4))
+        for (int byte = 0; byte < 4; ++byte) archive[at + offset + byte] = static_cast<char>((value >> (8 * byte)) & 0xFF);
+}
+
+TEST_F(LumUtilityFilesTest, AnArchiveUnpackingBeyondTheStorageReserveOrItsDeclaredSizesIsRefusedWhole) {
+    constexpr std::uint64_t kVolume = std::uint64_t{1} << 30;
+    constexpr std::uint64_t kRoom = 16 << 20;
+    LumUtility::SetVolumeSpaceSource([] { return LumUtility::VolumeSpace{kVolume / 5 + kRoom, kVolume}; });
+    auto logs = std::make_shared<testing::CapturingLogSink>();
+    LogHelper::InstallSink(logs);
+    const fs::path package = Local() / "UpgradePackage";
+
+    // A bomb: 64 MiB of zeros deflate to some 64 KiB.
+    testing::WriteZip(Local() / "bomb.zip", {{"small.txt", "fine"}, {"zeros.bin", std::string(64 << 20, '\0')}});
+    EXPECT_LT(fs::file_size(Local() / "bomb.zip"), 1u << 20);
+    EXPECT_FALSE(LumUtility::GetUnZippedFile("bomb.zip"));
+    EXPECT_FALSE(fs::exists(package));
+    LogHelper::WaitUntilIdle();
+    EXPECT_TRUE(logs->Contains("refused zip archive bomb.zip: it unpacks to 67108868 bytes"));
+
+    // The same bytes declaring 1000 bytes each: the copy stops at the declared size.
+    std::string lying = ReadFile(Local() / "bomb.zip");
+    PatchZipField(lying, 0x04034b50, 22, 1000);
+    PatchZipField(lying, 0x02014b50, 24, 1000);
+    WriteFile(Local() / "lying.zip", lying);
+    EXPECT_FALSE(LumUtility::GetUnZippedFile("lying.zip"));
+    EXPECT_FALSE(fs::exists(package));
+
+    // Within the room it unpacks.
+    testing::WriteZip(Local() / "fits.zip", {{"zeros.bin", std::string(8 << 20, '\0')}});
+    EXPECT_TRUE(LumUtility::GetUnZippedFile("fits.zip"));
+    EXPECT_EQ(fs::file_size(package / "zeros.bin"), 8u << 20);
+    LogHelper::InstallSink(nullptr);
 }
 
 TEST_F(LumUtilityFilesTest, UnzippingRefusesEntriesLeavingThePackageFolder) {

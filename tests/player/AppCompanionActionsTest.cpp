@@ -14,6 +14,7 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/CompanionLauncher.h"
 #include "player/App.h"
 #include "player/MainPageLogic.h"
 #include "player/PlaybackFixture.h"
@@ -73,14 +74,17 @@ protected:
     }
     void Run(platform::Task<void>&& task) { Run(task); }
 
-    // What the companion recorded at its start number `number` (from 1), once it has; the companion
-    // runs on its own, so this waits for it. Empty when it never came.
+    // What the companion recorded at its start number `number` (from 1), once it has and has ended;
+    // the companion runs on its own, so this waits for it. Empty when it never came.
     std::string Launch(std::size_t number) const {
         for (int attempt = 0; attempt < 1000; ++attempt) {
             std::vector<std::string> lines;
             std::ifstream record(launchRecord);
             for (std::string line; std::getline(record, line);) lines.push_back(line);
-            if (lines.size() >= number) return lines[number - 1];
+            if (lines.size() >= number) {
+                EXPECT_TRUE(platform::CompanionLauncher::WaitUntilNoneRuns(60s));
+                return lines[number - 1];
+            }
             std::this_thread::sleep_for(10ms);
         }
         return {};
@@ -174,6 +178,26 @@ TEST_F(AppCompanionActionsTest, ASecondCheckWhileOneRunsReturnsAtOnceWithoutALog
     EXPECT_EQ(Launch(2), "GroupActionAutoUpdate package");
 }
 
+TEST_F(AppCompanionActionsTest, WhileTheCompanionInstallsAPackageACheckLeavesItsFolderAlone) {
+    const fs::path release = context.Root() / "release";
+    WriteExecutable(recordingCompanion, "#!/bin/sh\nwhile [ ! -e '" + release.string() +
+                                            "' ]; do sleep 0.05; done\necho \"$1\" >> '" + launchRecord.string() + "'\n");
+    testing::WriteZip(LumUtility::LocalFolder() / "package.zip", {{"App.msix", "package"}});
+    OfferPackage("package.zip");
+    Run(App::CheckAppUpgrade(true));
+    const auto unpacked = fs::last_write_time(LumUtility::LocalFolder() / C::UPGRADE_PACKAGE / "App.msix");
+
+    Run(App::CheckAppUpgrade(true));
+    EXPECT_TRUE(logs->Contains("An app upgrade is being installed; this check leaves it to finish"));
+    EXPECT_EQ(fs::last_write_time(LumUtility::LocalFolder() / C::UPGRADE_PACKAGE / "App.msix"), unpacked);
+
+    std::ofstream{release};
+    EXPECT_EQ(Launch(1), "GroupActionAutoUpdate");
+    Run(App::CheckAppUpgrade(true));
+    EXPECT_EQ(logs->Count(AFTER_LAUNCH), 2u);
+    EXPECT_EQ(Launch(2), "GroupActionAutoUpdate");
+}
+
 TEST_F(AppCompanionActionsTest, APackageThatCannotBeUnpackedSafelyIsNotHandedOver) {
     struct Case {
         const char* name;
@@ -199,6 +223,11 @@ TEST_F(AppCompanionActionsTest, APackageThatCannotBeUnpackedSafelyIsNotHandedOve
         EXPECT_FALSE(fs::exists(LumUtility::LocalFolder() / "evil.txt"));
         EXPECT_FALSE(fs::exists(context.Root() / "evil.txt"));
         EXPECT_FALSE(App::IsCheckingForUpgrade());
+        // Refused: not unpacked again at the next check.
+        EXPECT_EQ(platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE)), "false");
+        EXPECT_EQ(SettingsHelper::GetLocalStorageValue(C::SETTING_DOWNLOADED_APP_VERSION), std::nullopt);
+        EXPECT_TRUE(logs->Contains("App upgrade refused: version 2.4.1.0 was not installed: its package " +
+                                   item.packageName + " could not be unpacked"));
         fs::remove(archive);
     }
     EXPECT_FALSE(logs->Contains("hasPackageName"));

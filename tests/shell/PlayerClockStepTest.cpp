@@ -56,7 +56,7 @@ protected:
 
     void Start() {
         player = std::make_unique<PlayerProcess>(
-            Home(), Home() / "player-output.log", PlayerProcess::Executable(),
+            Home(), Home() / "player-output.log", PlayerProcess::Executable(), PlayerProcess::Companion::None,
             std::vector<std::string>{"LD_PRELOAD=" + kFakeTime.string(),
                                      "FAKETIME_TIMESTAMP_FILE=" + (Home() / "faketime").string(),
                                      "FAKETIME_CACHE_DURATION=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"});

@@ -40,26 +40,9 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // runs on its data folder and is stopped with SIGTERM while commands keep arriving.
 class CommandStopRig {
 public:
-    CommandStopRig() {
-        const fs::path configuration = context.Context().Paths().configurationFile;
-        std::ofstream(configuration) << R"({"ENCRYPTION_PWD": "0123456789abcdef", "ENCRYPTION_SALT": "fedcba9876543210", )"
-                                     << R"("RABBIT_SERVER_USER_NAME": ")" << RabbitBroker::kUserName << R"(", )"
-                                     << R"("RABBIT_SERVER_PASSWORD": ")" << RabbitBroker::kPassword << R"(", )"
-                                     << R"("RABBIT_SERVER_PORT": ")" << broker.Port() << R"("})";
-        fs::permissions(configuration, fs::perms::owner_read | fs::perms::owner_write);
-        const platform::LocalTime now = platform::Clock::Current().LocalNow();
-        fakecms::ServeSampleCustomer(server, std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)});
-        deviceEndpoints = ServeAlwaysOnDevice(server);
-        Config config = fakecms::DeviceEndpoints::SampleConfig();
-        config.weekOffs = std::vector<std::optional<std::string>>{};
-        config.panelOnTime = "00:00:00";
-        config.panelOffTime = "23:59:59";
-        config.alwaysUseRabbitMqForOnPremise = true;
-        config.rabbitMqHost = "127.0.0.1";
-        deviceEndpoints->SetConfig(config);
-        server.SetReply("PUT", "/push/acknowledge", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
-        StoreOnboardedDevice(server.BaseUrl());
-    }
+    CommandStopRig()
+        : deviceEndpoints(
+              ServeDeviceCommandedOverBroker(server, context.Context().Paths().configurationFile, broker.Port())) {}
 
     // Starts the player, waits until it carries out commands, stops it while commands arrive; what
     // went wrong, empty when nothing.

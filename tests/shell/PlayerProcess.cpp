@@ -22,16 +22,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // The test's environment with the player's own variables replaced.
-std::vector<std::string> PlayerEnvironment(const fs::path& home, const std::vector<std::string>& extra) {
+std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::Companion companion,
+                                           const std::vector<std::string>& extra) {
     std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
-                                 "LUMORA_COMPANION=" + (home / "no-companion").string(),
                                  "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
+    if (companion == PlayerProcess::Companion::None) own.push_back("LUMORA_COMPANION=" + (home / "no-companion").string());
     own.insert(own.end(), extra.begin(), extra.end());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('=') + 1);
         const bool replaced =
+            name == "LUMORA_COMPANION=" ||
             std::ranges::any_of(own, [&name](const std::string& setting) { return setting.starts_with(name); });
         if (!replaced) environment.push_back(variable);
     }
@@ -54,11 +56,11 @@ bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 fs::path PlayerProcess::RuntimeFolder(const fs::path& home) { return home / "runtime"; }
 
 PlayerProcess::PlayerProcess(const fs::path& home, const fs::path& output, const fs::path& program,
-                             const std::vector<std::string>& extraEnvironment) {
+                             Companion companion, const std::vector<std::string>& extraEnvironment) {
     const std::string executable = program.string();
     fs::create_directories(RuntimeFolder(home));
     fs::permissions(RuntimeFolder(home), fs::perms::owner_all);
-    std::vector<std::string> environment = PlayerEnvironment(home, extraEnvironment);
+    std::vector<std::string> environment = PlayerEnvironment(home, companion, extraEnvironment);
     std::vector<char*> variables;
     for (std::string& variable : environment) variables.push_back(variable.data());
     variables.push_back(nullptr);

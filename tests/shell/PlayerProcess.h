@@ -15,12 +15,15 @@ namespace lumora::testing {
 bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // The player executable beside the test binary, started as a child process on a data folder: offscreen,
-// without a companion, its output appended to a file, with the extra variables ("NAME=value") set. Killed with SIGKILL and reaped at the latest when
-// the object goes.
+// without a companion (unless told to use the one beside the executable), its output appended to a file,
+// with the extra variables ("NAME=value") set. Killed with SIGKILL and reaped at the latest when the
+// object goes.
 class PlayerProcess {
 public:
+    enum class Companion { None, Installed };
+
     PlayerProcess(const std::filesystem::path& home, const std::filesystem::path& output,
-                  const std::filesystem::path& executable = Executable(),
+                  const std::filesystem::path& executable = Executable(), Companion companion = Companion::None,
                   const std::vector<std::string>& extraEnvironment = {});
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess&) = delete;

@@ -1,5 +1,6 @@
 #include "ServedDevice.h"
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "foundation/LumExtensions.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/Clock.h"
+#include "support/RabbitBroker.h"
 
 namespace lumora::testing {
 
@@ -21,6 +23,30 @@ std::unique_ptr<fakecms::DeviceEndpoints> ServeAlwaysOnDevice(fakecms::FakeCmsSe
     config.panelOffTime = "23:59:59";
     endpoints->SetConfig(config);
     server.SetReply("POST", "/analytics/content-download", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
+    return endpoints;
+}
+
+std::unique_ptr<fakecms::DeviceEndpoints> ServeDeviceCommandedOverBroker(fakecms::FakeCmsServer& server,
+                                                                        const std::filesystem::path& configuration,
+                                                                        int brokerPort) {
+    std::ofstream(configuration) << R"({"ENCRYPTION_PWD": "0123456789abcdef", "ENCRYPTION_SALT": "fedcba9876543210", )"
+                                 << R"("RABBIT_SERVER_USER_NAME": ")" << RabbitBroker::kUserName << R"(", )"
+                                 << R"("RABBIT_SERVER_PASSWORD": ")" << RabbitBroker::kPassword << R"(", )"
+                                 << R"("RABBIT_SERVER_PORT": ")" << brokerPort << R"("})";
+    std::filesystem::permissions(configuration,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const platform::LocalTime now = platform::Clock::Current().LocalNow();
+    fakecms::ServeSampleCustomer(server, std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)});
+    auto endpoints = ServeAlwaysOnDevice(server);
+    Config config = fakecms::DeviceEndpoints::SampleConfig();
+    config.weekOffs = std::vector<std::optional<std::string>>{};
+    config.panelOnTime = "00:00:00";
+    config.panelOffTime = "23:59:59";
+    config.alwaysUseRabbitMqForOnPremise = true;
+    config.rabbitMqHost = "127.0.0.1";
+    endpoints->SetConfig(config);
+    server.SetReply("PUT", "/push/acknowledge", fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
+    StoreOnboardedDevice(server.BaseUrl());
     return endpoints;
 }
 

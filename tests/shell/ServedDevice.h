@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,13 @@ namespace lumora::testing {
 // The device endpoints of the fake server with a configuration that keeps the panels on all day,
 // every day, and the download analytics answered.
 std::unique_ptr<fakecms::DeviceEndpoints> ServeAlwaysOnDevice(fakecms::FakeCmsServer& server);
+
+// An onboarded device of the sample customer that takes its commands from the broker on the loopback
+// port: its configuration file, the always-on device endpoints with the broker's channel, and the
+// command acknowledgements answered.
+std::unique_ptr<fakecms::DeviceEndpoints> ServeDeviceCommandedOverBroker(fakecms::FakeCmsServer& server,
+                                                                        const std::filesystem::path& configuration,
+                                                                        int brokerPort);
 
 // What onboarding leaves: the server, the device's identity, its first token and its customer.
 void StoreOnboardedDevice(const std::string& baseUrl);

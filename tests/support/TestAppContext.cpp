@@ -1,8 +1,16 @@
 #include "support/TestAppContext.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "foundation/LogHelper.h"
+#include "foundation/LumUtilityStorage.h"
+
+namespace {
+
+constexpr std::uint64_t kRoomyVolume = std::uint64_t{1} << 40;
+
+}  // namespace
 
 namespace lumora::testing {
 
@@ -23,10 +31,13 @@ void TestAppContext::Install(std::map<std::string, std::string> configuration) {
     // and leave the user's own configuration (the companion's task-schedule units) alone.
     if (const char* config = std::getenv("XDG_CONFIG_HOME")) previousConfigHome_ = config;
     ::setenv("XDG_CONFIG_HOME", (root_.Path() / "config").c_str(), 1);
+    // Unpacking does not depend on how full the test machine's disk is.
+    LumUtility::SetVolumeSpaceSource([] { return LumUtility::VolumeSpace{kRoomyVolume / 2, kRoomyVolume}; });
 }
 
 TestAppContext::~TestAppContext() {
     LogHelper::WaitUntilIdle();
+    LumUtility::SetVolumeSpaceSource({});
     platform::AppContext::Install(nullptr);
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && root_.Path() / "config" == config) {
