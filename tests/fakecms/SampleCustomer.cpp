@@ -27,20 +27,6 @@ constexpr const char* kOffersPage =
     "<body style=\"margin:0;background:#f1faee;font-family:sans-serif;color:#1d3557\">"
     "<h1 style=\"text-align:center;margin-top:20%\">Today's offers</h1></body></html>";
 
-std::string Md5Hex(const std::string& bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("MD5 failed");
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        std::array<char, 3> pair{};
-        std::snprintf(pair.data(), pair.size(), "%02x", digest[i]);
-        hex += pair.data();
-    }
-    return hex;
-}
-
 std::string MediaType(const std::string& contentType, const std::string& extension) {
     if (contentType == "VIDEO") return "video/x-msvideo";
     if (contentType == "PDF") return "application/pdf";
@@ -136,6 +122,20 @@ ScheduledLayout Entry(std::int32_t layoutId, const std::string& date, const std:
 }
 
 }  // namespace
+
+std::string Md5Hex(const std::string& bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 failed");
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        std::array<char, 3> pair{};
+        std::snprintf(pair.data(), pair.size(), "%02x", digest[i]);
+        hex += pair.data();
+    }
+    return hex;
+}
 
 std::string SampleMediaFile(const std::string& name) {
     const std::filesystem::path file = std::filesystem::path(LUMORA_SAMPLE_MEDIA_DIR) / name;
