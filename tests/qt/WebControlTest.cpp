@@ -180,6 +180,17 @@ TEST_F(WebControlTest, APageThatNeverLoadsDoesNotHoldUpTheRegionAndIsDroppedWhen
     EXPECT_TRUE(Failures().empty());
 }
 
+TEST_F(WebControlTest, APageThatDoesNotLoadInTimeIsRecordedAsNotPlayedOnce) {
+    QTcpServer silentServer;
+    ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
+    const std::string address = "http://127.0.0.1:" + std::to_string(silentServer.serverPort()) + "/never";
+    const auto web = ShowPage(PageItem(address, true));
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, WebControl::kPageLoadTimeout + 10s));
+    EXPECT_EQ(Failures(), std::vector<std::string>{"The page " + address + " did not load within 30 s"});
+    RunEventsFor(500ms);
+    EXPECT_EQ(Failures().size(), 1u);
+}
+
 TEST_F(WebControlTest, OfflineAnAddressShowsTheNetworkPictureUntilTheNetworkChanges) {
     server.SetReply("GET", "/media.html", fakecms::Reply{200, kMediaPage, "text/html"});
     auto state = std::make_shared<FixedNetworkState>(

@@ -24,6 +24,9 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t kLayoutId = 11;
 constexpr std::int32_t kFirstCaseId = 500;
+// The description's key of the kinds that come as an address or a text instead of a file.
+const std::map<std::string, std::string> kTextKeys{
+    {"STREAM_URL", "streamUrl"}, {"URL", "url"}, {"RSS", "rssUrl"}, {"HTML", "htmlForWindows"}};
 
 // What one region of the table plays: an item of one kind, fed one kind of bad input.
 struct BadItem {
@@ -103,13 +106,13 @@ protected:
             content["contentType"] = bad.contentType;
             content["name"] = bad.name;
             content.erase("mediaDimension");
-            if (bad.contentType == "STREAM_URL" || bad.contentType == "URL") {
-                std::string address = bad.input;
+            if (const auto key = kTextKeys.find(bad.contentType); key != kTextKeys.end()) {
+                std::string text = bad.input;
                 if (!bad.served.empty()) {
-                    address = server->BaseUrl() + "/media/served" + std::to_string(id);
+                    text = server->BaseUrl() + "/media/served" + std::to_string(id);
                     catalog.media["served" + std::to_string(id)] = fakecms::ServedFile{bad.served};
                 }
-                content[bad.contentType == "URL" ? "url" : "streamUrl"] = address;
+                content[key->second] = text;
                 content.erase("mediaUrl");
             } else {
                 content["fileExtension"] = bad.extension;
@@ -182,7 +185,9 @@ protected:
                 return now.contains(101) && now.contains(104) && now.at(101).status == "YES" &&
                        now.at(104).status == "YES";
             },
-            20s));
+            30s))
+            << "the neighbour's rows: " << (Rows().contains(101) ? Rows().at(101).reason : "none") << ", "
+            << (Rows().contains(104) ? Rows().at(104).reason : "none");
         const auto switched = Rows();
         const std::int64_t lastSwitch = std::max(switched.at(101).lastPlayed, switched.at(104).lastPlayed);
         EXPECT_TRUE(WaitUntil(
@@ -199,7 +204,7 @@ TEST_F(BadContentTableTest, StoredMediaOfZeroBytesJunkOrTruncatedIsNeverRecorded
     ExpectNothingRecordedAsPlayedWhileTheNeighbourSwitches(MediaCases());
 }
 
-TEST_F(BadContentTableTest, AddressesThatShowNothingAreRecordedAsNotPlayed) {
+TEST_F(BadContentTableTest, AddressesAndTextsThatShowNothingAreRecordedAsNotPlayed) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const std::string refused = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/gone";
@@ -209,6 +214,9 @@ TEST_F(BadContentTableTest, AddressesThatShowNothingAreRecordedAsNotPlayed) {
         {"stream with junk for an address", "STREAM_URL", "", "::: no stream :::", ""},
         {"stream of junk", "STREAM_URL", "", "", Junk(300000)},
         {"web page that is refused", "URL", "", refused, ""},
+        {"feed of junk", "RSS", "", "", Junk(6000)},
+        {"feed above what a feed holds", "RSS", "", "", "<rss>" + std::string(5 << 20, ' ') + "</rss>"},
+        {"HTML text of junk", "HTML", "", "<p>" + std::string(3 << 20, 'x') + "</p>", "", false},
     });
 }
 
