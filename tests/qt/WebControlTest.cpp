@@ -239,6 +239,17 @@ TEST_F(WebControlTest, APageThatFailsToLoadOrWhoseRendererEndsIsRecordedAsNotPla
     EXPECT_EQ(web->webContentControl(), nullptr);
 }
 
+TEST_F(WebControlTest, APageWhoseScriptsRunAwayWithMemoryIsEndedAndShowsTheOfflinePicture) {
+    const std::string runaway =
+        "<body style=\"background:#ff0000\"><script>var kept = [];"
+        "setInterval(function() { for (var i = 0; i < 20; ++i) kept.push(new Array(1000000).fill(i + 0.5)); }, 10);"
+        "</script></body>";
+    const auto web = ShowPage(PageItem(runaway, false));
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, 50s));
+    EXPECT_NE(Failures().back().find("renderer ended"), std::string::npos) << Failures().back();
+    EXPECT_EQ(web->ShownPicture(), LumConstants::OFFLINE_NETWORK_IMAGE_URL);
+}
+
 TEST_F(WebControlTest, AnInvalidAddressIsReportedOnce) {
     ShowPage(PageItem("not an address", true));
     EXPECT_EQ(Failures().size(), 1u);
