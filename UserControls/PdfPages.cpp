@@ -42,6 +42,7 @@ std::vector<QImage> Render(const QByteArray& document, const PageSizing& sizing,
     QPdfDocument pdf;
     pdf.load(&buffer);
     if (pdf.status() != QPdfDocument::Status::Ready) throw std::runtime_error("PDF: " + ErrorText(pdf.error()));
+    if (pdf.pageCount() <= 0) throw std::runtime_error("PDF: the document has no pages");
 
     std::vector<QSizeF> sizes;
     for (int page = 0; page < pdf.pageCount(); ++page) sizes.push_back(pdf.pagePointSize(page) * kPixelsPerPoint);

@@ -68,7 +68,7 @@ platform::Task<void> RSSFeedControl::LoadSteps(bool ifScrollTimerLoads) {
             co_return;
         }
         const std::string address = rssUrl_;
-        auto download = [address] { return HttpHelper::GetOutsideText(address); };
+        auto download = [address] { return HttpHelper::GetServiceText(address); };
         const std::string text = co_await platform::RunOnPool(download);
         if (IsReleased()) co_return;
         rssItemList_ = RssFeedReader::ReadItems(text);

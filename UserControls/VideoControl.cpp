@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QGridLayout>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <cmath>
 #include <stdexcept>
 
@@ -141,11 +143,20 @@ platform::Task<void> VideoControl::SetVideoAsync() {
                 AddToGrid(gridNoNetwork_);
                 co_return;
             }
+            const QUrl address(QString::fromStdString(contentText), QUrl::StrictMode);
+            if (!address.isValid() || address.isRelative()) {
+                // Retrying cannot mend the address: the picture stays until the item changes.
+                SetUnavailableImage(false);
+                const std::invalid_argument refused("The stream address \"" + contentText + "\" is no absolute URI");
+                LogHelper::ExceptionLogging(refused, "VideoControl.SetVideoAsync => " + VideoDescription());
+                ReportFailure(std::make_exception_ptr(refused));
+                co_return;
+            }
             if (!couldNotPlayStream_) {
                 gridBlackBackground_->show();
                 progressBackRing_->show();
             }
-            PlaySource(QUrl(QString::fromStdString(contentText)), nullptr);
+            PlaySource(address, nullptr);
             RemoveFromGrid(element_);
             AddToGrid(element_);
             co_return;
@@ -216,6 +227,7 @@ void VideoControl::PlaySource(const QUrl& url, std::unique_ptr<MemorySource> mem
     player_->setSource(QUrl());
     sourceOpened_ = false;
     sourceFailed_ = false;
+    frameArrived_ = false;
     positionSyncPending_ = false;
     if (memory) {
         player_->setSourceDevice(&memory->buffer, url);
@@ -261,12 +273,14 @@ void VideoControl::Player_MediaStatusChanged(QMediaPlayer::MediaStatus status) {
 }
 
 void VideoControl::Player_MediaOpened() {
-    openTimeout_->stop();
     ReportOpened();
     if (isVideoOnline_) {
+        // A stream counts as playing once its first picture arrives.
+        if (frameArrived_) openTimeout_->stop();
         SetElementVisible(true);
         return;
     }
+    openTimeout_->stop();
     positionSyncPending_ = true;
     SyncPosition();
 }
@@ -459,10 +473,17 @@ void VideoControl::Loaded() {
         if (seekable) SyncPosition();
     });
     QObject::connect(player_, &QMediaPlayer::durationChanged, context, [this](qint64) { SyncPosition(); });
+    QObject::connect(element_->Sink(), &QVideoSink::videoFrameChanged, context, [this](const QVideoFrame& frame) {
+        if (frameArrived_ || !frame.isValid()) return;
+        frameArrived_ = true;
+        if (sourceOpened_) openTimeout_->stop();
+    }, Qt::QueuedConnection);
     QObject::connect(openTimeout_, &QTimer::timeout, context, [this] {
-        if (sourceOpened_ || sourceFailed_) return;
+        if (sourceFailed_ || (sourceOpened_ && (!isVideoOnline_ || frameArrived_))) return;
         player_->stop();
-        Player_MediaFailed(QString("the media did not open within %1 s").arg(kMediaOpenTimeout.count()));
+        Player_MediaFailed(sourceOpened_
+                               ? QString("the stream sent no picture within %1 s").arg(kMediaOpenTimeout.count())
+                               : QString("the media did not open within %1 s").arg(kMediaOpenTimeout.count()));
     });
 }
 

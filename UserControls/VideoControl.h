@@ -23,10 +23,12 @@ namespace lumora {
 // Plays one Video item (a stored media file: decrypted in memory, or its decrypted copy on disk
 // from 1 GiB on) or one Stream item (an address), in step with the clock: a stored video opens at
 // the point it would have reached since the item's start, looping every item duration. A stream
-// that fails is retried every 4 s; without network it shows the network-loss picture.
+// that fails is retried every 4 s (one whose address is no absolute URI is not); without network
+// it shows the network-loss picture.
 class VideoControl final : public MediaRenderer {
 public:
-    // A source that has neither opened nor failed by then counts as failed.
+    // A source that has neither opened nor failed by then counts as failed, as does a stream that has
+    // sent no picture by then.
     static constexpr std::chrono::seconds kMediaOpenTimeout{15};
 
     VideoControl();
@@ -110,6 +112,7 @@ private:
     // The state of the current source.
     bool sourceOpened_ = false;
     bool sourceFailed_ = false;
+    bool frameArrived_ = false;
     bool positionSyncPending_ = false;
 };
 

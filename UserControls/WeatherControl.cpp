@@ -143,7 +143,7 @@ platform::Task<void> WeatherControl::FetchWeather(GeoPoint position) {
         const std::string address = LumConstants::WEATHER_API_URL() + "/weather?lat=" + CoordinateText(position.latitude) +
                                     "&lon=" + CoordinateText(position.longitude) +
                                     "&APPID=" + server::QueryEscaped(LumConstants::WEATHER_API_KEY());
-        auto request = [address] { return HttpHelper::GetOutsideText(address); };
+        auto request = [address] { return HttpHelper::GetServiceText(address); };
         const std::string text = co_await platform::RunOnPool(request);
         const json::Json answer = json::Json::parse(text, nullptr, false);
         if (answer.is_object()) {

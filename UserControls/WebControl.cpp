@@ -1,8 +1,11 @@
 #include "UserControls/WebControl.h"
 
 #include <QGridLayout>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <fstream>
 #include <stdexcept>
 
 #include "UserControls/PictureView.h"
@@ -24,6 +27,7 @@ constexpr int kFirstRingSize = 60;
 constexpr int kRingSize = 50;
 constexpr const char* kBlankPage = "about:blank";
 constexpr const char* kDetail = "WebControl.LoadWebViewContent";
+constexpr const char* kHtmlFileName = "page.html";
 
 // The page of a new view, with the folder whose files it may read.
 WebPage* NewPage(QWebEngineView& view, std::optional<std::filesystem::path> pageFolder) {
@@ -31,6 +35,23 @@ WebPage* NewPage(QWebEngineView& view, std::optional<std::filesystem::path> page
     page->setBackgroundColor(Qt::transparent);
     view.setPage(page);
     return page;
+}
+
+// Writes the text into a new folder of its own, on the pool; none, with a log line, when it cannot.
+std::unique_ptr<QTemporaryDir> WrittenPageFolder(const std::string& html) {
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        LogHelper::LogMessage("WebControl: no folder for the HTML text: " + folder->errorString().toStdString());
+        return nullptr;
+    }
+    std::ofstream file(folder->filePath(kHtmlFileName).toStdString(), std::ios::binary);
+    file << html;
+    file.close();
+    if (!file) {
+        LogHelper::LogMessage("WebControl: the HTML text could not be written");
+        return nullptr;
+    }
+    return folder;
 }
 
 }  // namespace
@@ -65,6 +86,8 @@ QWebEngineView* WebControl::webContentControl() const { return view_; }
 
 // Drops the current page at once: blanked, then deleted with its view.
 void WebControl::DropView() {
+    loadTimeout_.reset();
+    pageSignals_.reset();
     if (!view_) return;
     view_->setUrl(QUrl(kBlankPage));
     if (page_) page_->DOMContentLoaded = nullptr;
@@ -115,7 +138,8 @@ platform::Task<void> WebControl::LoadWebViewContent() {
                 StartAddress(address, std::nullopt);
             }
         } else {
-            StartHtml();
+            co_await StartHtml();
+            if (!grdContainer_) co_return;
         }
         if (!IsPopUp) {
             transparentGrid_ = new QWidget(grdContainer_);
@@ -141,8 +165,7 @@ void WebControl::ShowNoNetwork() {
 
 void WebControl::StartAddress(const QUrl& address, std::optional<std::filesystem::path> pageFolder) {
     page_ = NewPage(*view_, std::move(pageFolder));
-    page_->DOMContentLoaded = [this] { WebContentControl_DOMContentLoaded(); };
-    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { WebContentControl_NavigationCompleted(); });
+    WatchPage();
     webViewProgressRing_->setFixedSize(kRingSize, kRingSize);
     webViewProgressRing_->show();
     timerAudio_ = std::make_unique<platform::DispatcherTimer>();
@@ -154,17 +177,74 @@ void WebControl::StartAddress(const QUrl& address, std::optional<std::filesystem
     AddToContainer(webViewProgressRing_);
 }
 
-void WebControl::StartHtml() {
-    page_ = NewPage(*view_, std::nullopt);
-    page_->DOMContentLoaded = [this] { WebContentControl_DOMContentLoaded(); };
-    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { WebContentControl_NavigationCompleted(); });
-    webViewProgressRing_->setFixedSize(kRingSize, kRingSize);
-    webViewProgressRing_->hide();
+platform::Task<void> WebControl::StartHtml() {
+    const auto self = shared_from_this();
     const double width = hasContainer_ ? Container().Width : 0;
     const double height = hasContainer_ ? Container().Height : 0;
-    view_->setHtml(QString::fromStdString(WebContentText::SizedHtml(ContentUrl, width, height)));
+    std::string html = WebContentText::SizedHtml(ContentUrl, width, height);
+    htmlFolder_.reset();
+    if (html.size() >= kLargeHtmlBytes) {
+        const QPointer<QWebEngineView> view = view_;
+        auto write = [html = std::move(html)] { return WrittenPageFolder(html); };
+        auto folder = co_await platform::RunOnPool(write);
+        // Released, or loaded again, while the text was written.
+        if (!grdContainer_ || view != view_ || !view_) co_return;
+        if (!folder) throw std::runtime_error("The HTML text could not be written for its page");
+        htmlFolder_ = std::move(folder);
+        page_ = NewPage(*view_, std::filesystem::path(htmlFolder_->path().toStdString()));
+        page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        WatchPage();
+        view_->setUrl(QUrl::fromLocalFile(htmlFolder_->filePath(kHtmlFileName)));
+    } else {
+        page_ = NewPage(*view_, std::nullopt);
+        WatchPage();
+        view_->setHtml(QString::fromStdString(html));
+    }
+    webViewProgressRing_->setFixedSize(kRingSize, kRingSize);
+    webViewProgressRing_->hide();
     AddToContainer(view_);
     AddToContainer(webViewProgressRing_);
+}
+
+// Follows the page's load and its renderer: a load that fails or does not end in time, and a
+// renderer that ends, are recorded as a failed play.
+void WebControl::WatchPage() {
+    page_->DOMContentLoaded = [this] { WebContentControl_DOMContentLoaded(); };
+    pageSignals_ = std::make_unique<QObject>();
+    QObject* context = pageSignals_.get();
+    QObject::connect(view_, &QWebEngineView::loadFinished, context, [this](bool loaded) {
+        WebContentControl_NavigationCompleted();
+        if (!loadTimeout_ || !loadTimeout_->IsEnabled()) return;
+        loadTimeout_->Stop();
+        if (!loaded) PageFailed(PageDescription() + " did not load");
+    });
+    const UiPost<WebControl> post = PostTo<WebControl>();
+    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, context,
+                     [post](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                         if (status == QWebEnginePage::NormalTerminationStatus) return;
+                         post([exitCode](WebControl& self) {
+                             self.DropView();
+                             self.ShowNoNetwork();
+                             self.PageFailed("The page's renderer ended (exit code " + std::to_string(exitCode) + ")");
+                         });
+                     });
+    loadTimeout_ = std::make_unique<platform::DispatcherTimer>();
+    loadTimeout_->SetInterval(kPageLoadTimeout);
+    loadTimeout_->Tick = [this] {
+        loadTimeout_->Stop();
+        PageFailed(PageDescription() + " did not load within " + std::to_string(kPageLoadTimeout.count()) + " s");
+    };
+    loadTimeout_->Start();
+}
+
+std::string WebControl::PageDescription() const {
+    return IsURLContent ? "The page " + ContentUrl : "The page of the HTML text";
+}
+
+void WebControl::PageFailed(const std::string& reason) {
+    const std::runtime_error failure(reason);
+    LogHelper::ExceptionLogging(failure, kDetail);
+    if (hasContainer_) ReportFailure(std::make_exception_ptr(failure));
 }
 
 // Adds the view over the container's other children.
@@ -234,6 +314,7 @@ void WebControl::Release() {
     timerAudio_.reset();
     ChangeAudioStatus(true);
     DropView();
+    htmlFolder_.reset();
     for (QWidget* child : {static_cast<QWidget*>(networkPicture_.data()), transparentGrid_.data(),
                            static_cast<QWidget*>(webViewProgressRing_.data())}) {
         if (child != nullptr) child->deleteLater();

@@ -15,6 +15,7 @@
 #include "UserControls/ItemRenderer.h"
 
 class QGridLayout;
+class QTemporaryDir;
 class QWebEngineView;
 
 namespace lumora {
@@ -27,10 +28,17 @@ class WebPage;
 // (WebHTML), with the page's media kept at the device's mute and volume by a script; offline an
 // address shows the no-network picture until the network changes. It also serves the touch popup,
 // whose page takes input and may open pages of the local folder. A page never reads files outside
-// its own folder of the local folder (addresses and HTML text: no files at all).
+// its own folder of the local folder (addresses and HTML text: no files at all, but large HTML text
+// its own file). A page that does not load, or whose renderer ends, is recorded as not played; a
+// page whose renderer ends shows the network picture.
 class WebControl final : public ItemRenderer {
 public:
     static constexpr std::chrono::milliseconds kAudioInterval{100};
+    // A page that has not loaded by then is recorded as not played.
+    static constexpr std::chrono::seconds kPageLoadTimeout{30};
+    // HTML text from this size on is shown from a file of its own: the engine takes at most about
+    // 2 MB of text once encoded into an address.
+    static constexpr std::size_t kLargeHtmlBytes = 512 * 1024;
 
     WebControl();
     ~WebControl() override;
@@ -71,7 +79,10 @@ private:
     void InitializeControls();
     void ShowNoNetwork();
     void StartAddress(const QUrl& address, std::optional<std::filesystem::path> pageFolder);
-    void StartHtml();
+    platform::Task<void> StartHtml();
+    void WatchPage();
+    std::string PageDescription() const;
+    void PageFailed(const std::string& reason);
     void AddToContainer(QWidget* view);
     bool EffectiveMute() const;
     void DropView();
@@ -93,6 +104,11 @@ private:
     QPointer<QWidget> transparentGrid_;
     QPointer<PictureView> networkPicture_;
     std::unique_ptr<platform::DispatcherTimer> timerAudio_;
+    // The page's signals reach the control through this context, deleted with the page.
+    std::unique_ptr<QObject> pageSignals_;
+    std::unique_ptr<platform::DispatcherTimer> loadTimeout_;
+    // The folder of the file that large HTML text is shown from.
+    std::unique_ptr<QTemporaryDir> htmlFolder_;
 };
 
 }  // namespace lumora

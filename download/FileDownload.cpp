@@ -272,10 +272,18 @@ platform::Task<void> Conclude(std::shared_ptr<DownloadInfo> item, MediaTransferR
             co_await DownloadingHelper::SetFailedStatus(item, kConnectionLost);
             co_return;
         case TransferEnd::RangeRefused:
-            if (probeOnly)
+            if (probeOnly) {
                 MarkExisting(*item, isRetryingDownload);
-            else
-                co_await VerifyAndStore(item, stored.folder, stored.copy);
+                co_return;
+            }
+            if (!stored.plainSize) {
+                // Nothing is stored and even byte 0 is refused: the server's file is empty.
+                auto createEmpty = [plainFile = stored.folder / ContentFiles::PlainName(item->FileId())] {
+                    ContentFiles::OutputFile(plainFile, ContentFiles::OutputFile::Mode::Truncate).Close();
+                };
+                co_await OnTransferPool(createEmpty);
+            }
+            co_await VerifyAndStore(item, stored.folder, stored.copy);
             co_return;
         case TransferEnd::RangeNotUsable:
         case TransferEnd::Failed:

@@ -187,7 +187,7 @@ CurlOutcome PerformRequest(const CurlRequest& request) {
     exchange.handle = curl;
     exchange.request = &request;
     const HttpHelper::TransportLimits limits = HttpHelper::CurrentTransportLimits();
-    exchange.answerLimit = limits.answerLimit;
+    exchange.answerLimit = request.answerLimit > 0 ? request.answerLimit : limits.answerLimit;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     HeaderSlist headers;

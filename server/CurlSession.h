@@ -10,7 +10,7 @@
 
 // One HTTP exchange over libcurl: a fresh easy handle per call, certificates verified, redirects
 // followed within http and https but never from https to http. An answer collected without a sink
-// may hold at most the transport's answer limit after decoding (TooLarge). Once the process stops,
+// may hold at most its answer limit after decoding (TooLarge). Once the process stops,
 // a transfer under way ends (Aborted).
 namespace lumora::server {
 
@@ -25,6 +25,8 @@ struct CurlRequest {
     std::chrono::milliseconds timeout{0};
     // Longest time without receiving anything; zero: none.
     std::chrono::milliseconds stallLimit{0};
+    // The most a collected answer may hold; zero: the transport's answer limit.
+    std::size_t answerLimit = 0;
     // Takes the body as it arrives, with the answer's status; false stops the transfer (Aborted).
     // Without a sink the body is collected into the response.
     std::function<bool(int statusCode, std::string_view chunk)> bodySink;

@@ -42,6 +42,7 @@ std::optional<ReceivedAnswer> Exchange(const std::string& method, const Absolute
         request.headers = std::move(headers);
         request.content = content;
         request.timeout = CurrentTransportLimits().requestTimeout;
+        request.answerLimit = CurrentTransportLimits().serviceAnswerLimit;
         auto outcome = server::PerformRequest(request);
         if (!outcome.response) {
             server::LogTransferFailure(outcome, logged, 0);
@@ -90,10 +91,13 @@ std::optional<ReceivedAnswer> GetOutsideAnswer(const AbsoluteUri& path, const He
 
 }  // namespace detail
 
-std::string GetOutsideText(const std::string& address) {
+namespace {
+
+std::string OutsideText(const std::string& address, std::size_t answerLimit) {
     server::CurlRequest request;
     request.url = server::AbsoluteAddress(address);
     request.timeout = CurrentTransportLimits().requestTimeout;
+    request.answerLimit = answerLimit;
     auto outcome = server::PerformRequest(request);
     const std::string logged = server::WithoutQuery(address);
     if (!outcome.response) throw std::runtime_error("No answer from " + logged + ": " + outcome.errorText);
@@ -103,6 +107,16 @@ std::string GetOutsideText(const std::string& address) {
                                  server::HttpStatusText(status) + ") from " + logged);
     }
     return std::move(outcome.response->Body);
+}
+
+}  // namespace
+
+std::string GetOutsideText(const std::string& address) {
+    return OutsideText(address, CurrentTransportLimits().answerLimit);
+}
+
+std::string GetServiceText(const std::string& address) {
+    return OutsideText(address, CurrentTransportLimits().serviceAnswerLimit);
 }
 
 }  // namespace lumora::HttpHelper

@@ -29,7 +29,8 @@ std::optional<T> HttpPostThirdPartyService(const AbsoluteUri& path, bool IsJsonF
     return ReadAnswer<T>(*answer);
 }
 
-// GET of an outside address, dumped and read as T; nothing on a 500 or a failure. For the Twitter
+// GET of an outside address, dumped and read as T; nothing on a 500 or a failure. The answer may
+// hold at most the transport's service answer limit, as may a third-party POST's. For the Twitter
 // API (LumConstants::TWITTER_API_URI) each pair of headerList is an "Authorization" scheme and token,
 // and a body without "errors": arrives wrapped as the "result" member of an object.
 template <typename T>
@@ -43,5 +44,9 @@ std::optional<T> HttpGetServiceResponse(const AbsoluteUri& path, const HeaderLis
 // std::invalid_argument for an address that is no absolute URI, and std::runtime_error, naming the
 // address without its query, when no whole answer arrives or its status is not a success (2xx).
 std::string GetOutsideText(const std::string& address);
+
+// GetOutsideText of a service's answer (a feed, the weather), which may hold at most the transport's
+// service answer limit.
+std::string GetServiceText(const std::string& address);
 
 }  // namespace lumora::HttpHelper

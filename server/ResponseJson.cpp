@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "foundation/JsonText.h"
 #include "server/TransportLog.h"
 
 namespace lumora::HttpHelper {
@@ -23,7 +24,7 @@ std::string DumpNameOf(const std::type_info& type) {
 }
 
 std::optional<json::Json> ParseAnswerObject(const ReceivedAnswer& answer) {
-    json::Json parsed = json::Json::parse(answer.text, nullptr, false);
+    json::Json parsed = json::ParseOrDiscard(answer.text);
     if (parsed.is_discarded()) {
         LogAnswerFailure(std::invalid_argument("the answer is no JSON"), answer);
         return std::nullopt;

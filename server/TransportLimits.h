@@ -16,6 +16,8 @@ struct TransportLimits {
     std::chrono::milliseconds downloadStallLimit{std::chrono::seconds{120}};
     // The most an answer that is not streamed to a file may hold once decoded, far above any real one.
     std::size_t answerLimit = std::size_t{64} << 20;
+    // The most an answer of an outside service (feeds, weather, social) may hold: a few times a real one.
+    std::size_t serviceAnswerLimit = std::size_t{4} << 20;
     // A PEM bundle of trusted certificate authorities; empty: the system's trust store.
     std::string trustedCertificates;
 };

@@ -8,8 +8,12 @@ namespace lumora::platform {
 // whom Chromium refuses to sandbox; nothing otherwise.
 std::string WebEngineSandboxFlags(bool runsAsRoot);
 
+// Bounds the heap of a page's scripts: a page that runs away has its renderer ended, not the machine's memory.
+inline constexpr const char* kPageScriptHeapFlag = "--js-flags=--max-old-space-size=512";
+
 // Prepares the process for web views; call before the QApplication is made: shared OpenGL
-// contexts, and the sandbox flags of the running user added to QTWEBENGINE_CHROMIUM_FLAGS.
+// contexts, and the sandbox flags of the running user and the page heap bound added to
+// QTWEBENGINE_CHROMIUM_FLAGS.
 void PrepareWebEngineProcess();
 
 }  // namespace lumora::platform

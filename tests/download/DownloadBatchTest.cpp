@@ -314,6 +314,26 @@ TEST_F(DownloadBatchTest, AFileTheServerHasNoMoreOfIsNotFetchedOrEncryptedAgain)
     EXPECT_EQ(FlatText("SkippedFileCount"), "1");
 }
 
+TEST_F(DownloadBatchTest, AnEmptyFileWhoseFirstRangeIsRefusedIsStoredEmptyOnce) {
+    const DownloadContent empty = ServeMedia(9, "", "jpg");
+    // No byte of an empty file can be served, not even the first.
+    server.SetReply("GET", "/media/9", Reply{416, "", "text/plain", {}});
+    WriteDownloadList({empty, ServeMedia(8, Pattern(100, 8))});
+
+    RunBatch();
+
+    EXPECT_EQ(RangesAsked(9), std::vector<std::string>{"bytes=0-"});
+    EXPECT_EQ(Entry("9")->Status(), "Downloaded");
+    EXPECT_FALSE(Entry("9")->IsDownloadFailed());
+    EXPECT_EQ(StoredPlainBytes(9), "");
+    EXPECT_FALSE(fs::exists(ContentFolder() / "9.part"));
+    EXPECT_EQ(FlatText("IsLastSyncFailed"), "False");
+
+    RunBatch();
+    EXPECT_EQ(RangesAsked(9).size(), 1u);
+    EXPECT_EQ(Entry("9")->Status(), "Existing");
+}
+
 TEST_F(DownloadBatchTest, AWrongChecksumIsTriedFiveTimesAndBacksOffTheFullSync) {
     DownloadContent media = ServeMedia(7, Pattern(3000));
     media.MediaHex = "0123456789ABCDEF0123456789ABCDEF";

@@ -30,20 +30,6 @@ constexpr const char* kOffersPage =
     "<p style=\"font-size:4.5vw;line-height:1.6;text-align:center;margin:0\">Spa day for two: 20 % off<br>"
     "Dinner, bed &amp; breakfast from 149<br>Late check-out until 14:00</p></body></html>";
 
-std::string Md5Hex(const std::string& bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("MD5 failed");
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        std::array<char, 3> pair{};
-        std::snprintf(pair.data(), pair.size(), "%02x", digest[i]);
-        hex += pair.data();
-    }
-    return hex;
-}
-
 std::string MediaType(const std::string& contentType, const std::string& extension) {
     if (contentType == "VIDEO") return "video/x-msvideo";
     if (contentType == "PDF") return "application/pdf";
@@ -150,6 +136,20 @@ std::filesystem::path& PreferredMediaFolder() {
 }  // namespace
 
 void PreferSampleMediaFrom(const std::string& folder) { PreferredMediaFolder() = folder; }
+
+std::string Md5Hex(const std::string& bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 failed");
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        std::array<char, 3> pair{};
+        std::snprintf(pair.data(), pair.size(), "%02x", digest[i]);
+        hex += pair.data();
+    }
+    return hex;
+}
 
 std::string SampleMediaFile(const std::string& name) {
     const std::filesystem::path preferred = PreferredMediaFolder() / name;

@@ -17,6 +17,9 @@ std::string SampleMediaFile(const std::string& name);
 // Later sample media come from folder first, where it holds a file of the name (the demo's own media).
 void PreferSampleMediaFrom(const std::string& folder);
 
+// The MD5 digest of the bytes as 32 lower-case hex digits.
+std::string Md5Hex(const std::string& bytes);
+
 // A small customer for days days from firstDay: layout 11 "Lobby" (a background image, an image and
 // a video in one region, a clock, a calendar and the weather beside it) plays from 00:00:00 to
 // 12:00:00, layout 12 "Menu" (an image followed by a stream, a web page, a PDF, a Word and a

@@ -18,6 +18,7 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/Clock.h"
 #include "qt/QtViewFixture.h"
+#include "support/FreeLoopbackPort.h"
 #include "support/RequiredService.h"
 
 namespace lumora::testing {
@@ -257,6 +258,41 @@ TEST_F(VideoControlTest, AFailingStreamShowsNoVideoOnceAndRetriesUntilItPlaysAbo
     EXPECT_EQ(video->ShownPicture(), LumConstants::NO_VIDEO_PIC_URL);
     EXPECT_THAT(HostPixel(160, 90), ColourNear(QColor(Qt::red), 40));
     EXPECT_EQ(Failures().size(), 1u);
+}
+
+TEST_F(VideoControlTest, AStreamAddressThatIsNoAddressIsReportedAtOnceAndNotRetried) {
+    for (const std::string address : {"", "   ", "not an address", "/relative/path"}) {
+        SCOPED_TRACE(address);
+        const std::size_t before = Failures().size();
+        MediaContent item = VideoItem();
+        item.ContentType = MediaContentType::Stream;
+        item.ContentText = address;
+        RendererParameters parameters = ParametersFor(item);
+        parameters.IsOnline = true;
+
+        const auto video = ShowVideo(parameters);
+        ASSERT_EQ(Failures().size(), before + 1);
+        EXPECT_NE(Failures().back().find("is no absolute URI"), std::string::npos) << Failures().back();
+        EXPECT_EQ(video->ShownPicture(), LumConstants::NO_VIDEO_PIC_URL);
+        RunEventsFor(std::chrono::milliseconds{LumConstants::ONLINE_VIDEO_RETRY_DURATION} + 500ms);
+        EXPECT_EQ(Failures().size(), before + 1);
+        root->ClearChildren();
+    }
+}
+
+TEST_F(VideoControlTest, ALiveStreamThatSendsNoPictureIsReportedAfterTheOpenTimeOut) {
+    // A live source opens at once, with or without pictures; nothing is ever sent to this port.
+    MediaContent item = VideoItem();
+    item.ContentType = MediaContentType::Stream;
+    item.ContentText = "udp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    RendererParameters parameters = ParametersFor(item);
+    parameters.IsOnline = true;
+
+    const auto video = ShowVideo(parameters);
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, VideoControl::kMediaOpenTimeout + 5s));
+    EXPECT_EQ(Failures(), std::vector<std::string>{LumConstants::CONTENT_NOT_AVAILABLE});
+    EXPECT_EQ(video->ShownPicture(), LumConstants::NO_VIDEO_PIC_URL);
+    EXPECT_FALSE(video->Element()->HasFrame());
 }
 
 TEST_F(VideoControlTest, AStreamWithoutNetworkShowsTheNetworkPictureAndLoadsAgainWhenTheNetworkChanges) {

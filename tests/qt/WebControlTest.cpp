@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QTcpServer>
 #include <QWebEnginePage>
@@ -179,6 +180,17 @@ TEST_F(WebControlTest, APageThatNeverLoadsDoesNotHoldUpTheRegionAndIsDroppedWhen
     EXPECT_TRUE(Failures().empty());
 }
 
+TEST_F(WebControlTest, APageThatDoesNotLoadInTimeIsRecordedAsNotPlayedOnce) {
+    QTcpServer silentServer;
+    ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
+    const std::string address = "http://127.0.0.1:" + std::to_string(silentServer.serverPort()) + "/never";
+    const auto web = ShowPage(PageItem(address, true));
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, WebControl::kPageLoadTimeout + 10s));
+    EXPECT_EQ(Failures(), std::vector<std::string>{"The page " + address + " did not load within 30 s"});
+    RunEventsFor(500ms);
+    EXPECT_EQ(Failures().size(), 1u);
+}
+
 TEST_F(WebControlTest, OfflineAnAddressShowsTheNetworkPictureUntilTheNetworkChanges) {
     server.SetReply("GET", "/media.html", fakecms::Reply{200, kMediaPage, "text/html"});
     auto state = std::make_shared<FixedNetworkState>(
@@ -193,6 +205,49 @@ TEST_F(WebControlTest, OfflineAnAddressShowsTheNetworkPictureUntilTheNetworkChan
     NetworkUtility::NetworkStatusChanged().Invoke();
     ASSERT_TRUE(Shows(QColor(Qt::green)));
     EXPECT_EQ(web->ShownPicture(), "");
+}
+
+TEST_F(WebControlTest, HtmlTextAboveWhatAnAddressHoldsIsShownWhole) {
+    // Pictures embedded in the text make it large; the page's end must still be reached.
+    const std::string filler = "<!--" + std::string(3 * 1024 * 1024, 'x') + "-->";
+    const auto web = ShowPage(
+        PageItem("<body style=\"background:#ff0000\">" + filler + "<p id=\"end\">end</p></body>", false));
+    ASSERT_TRUE(Shows(QColor(Qt::red)));
+    EXPECT_TRUE(WaitUntil([&] { return Evaluate(*web, "document.getElementById('end').textContent").toString() == "end"; }));
+    EXPECT_EQ(Evaluate(*web, "getComputedStyle(document.body).fontSize").toString(), "40px");
+    EXPECT_TRUE(Failures().empty());
+}
+
+TEST_F(WebControlTest, APageThatFailsToLoadOrWhoseRendererEndsIsRecordedAsNotPlayed) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/gone";
+    closed.close();
+    ShowPage(PageItem(refused, true));
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, 20s));
+    EXPECT_NE(Failures().back().find("did not load"), std::string::npos) << Failures().back();
+    root->ClearChildren();
+
+    server.SetReply("GET", "/media.html", fakecms::Reply{200, kMediaPage, "text/html", {}});
+    const auto web = ShowPage(PageItem(server.BaseUrl() + "/media.html", true));
+    ASSERT_TRUE(Shows(QColor(Qt::green)));
+    const std::size_t before = Failures().size();
+    ASSERT_EQ(::kill(web->webContentControl()->page()->renderProcessPid(), SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Failures().size() == before + 1; }, 20s));
+    EXPECT_NE(Failures().back().find("renderer ended"), std::string::npos) << Failures().back();
+    EXPECT_EQ(web->ShownPicture(), LumConstants::OFFLINE_NETWORK_IMAGE_URL);
+    EXPECT_EQ(web->webContentControl(), nullptr);
+}
+
+TEST_F(WebControlTest, APageWhoseScriptsRunAwayWithMemoryIsEndedAndShowsTheOfflinePicture) {
+    const std::string runaway =
+        "<body style=\"background:#ff0000\"><script>var kept = [];"
+        "setInterval(function() { for (var i = 0; i < 20; ++i) kept.push(new Array(1000000).fill(i + 0.5)); }, 10);"
+        "</script></body>";
+    const auto web = ShowPage(PageItem(runaway, false));
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, 50s));
+    EXPECT_NE(Failures().back().find("renderer ended"), std::string::npos) << Failures().back();
+    EXPECT_EQ(web->ShownPicture(), LumConstants::OFFLINE_NETWORK_IMAGE_URL);
 }
 
 TEST_F(WebControlTest, AnInvalidAddressIsReportedOnce) {

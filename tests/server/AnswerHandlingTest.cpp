@@ -77,6 +77,15 @@ TEST_F(AnswerHandlingTest, UnusableAnswersGiveNothingAndALogLine) {
     EXPECT_TRUE(Logged("API timeout occured calling " + Thing() + " (Response Status: )"));
 }
 
+TEST_F(AnswerHandlingTest, ALoneSurrogateEscapeIsReadAsTheReplacementCharacter) {
+    server.Fail("", "/thing", Body(R"({"code":200,"message":"Lobby \ud83d and \udc4b, \ud83d\udc4b"})"));
+
+    const auto answer = HttpHelper::HttpGetServiceResponse<LumResponse>("/thing", {});
+
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->message, "Lobby \xEF\xBF\xBD and \xEF\xBF\xBD, \xF0\x9F\x91\x8B");
+}
+
 TEST_F(AnswerHandlingTest, ServerThatIsGoneGivesNothing) {
     std::string gone;
     {

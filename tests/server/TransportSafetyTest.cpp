@@ -8,6 +8,7 @@
 #include "foundation/SettingsHelper.h"
 #include "server/HttpDownloads.h"
 #include "server/HttpHelper.h"
+#include "server/OutsideServices.h"
 #include "server/ServerTestFixture.h"
 
 namespace lumora {
@@ -53,6 +54,26 @@ TEST_F(TransportSafetyTest, AnAnswerLargerThanTheLimitOnceDecodedFailsItsRequest
     EXPECT_TRUE(Logged("the answer holds more than " + std::to_string(kAnswerLimit) + " bytes"));
     EXPECT_TRUE(Logged(server.BaseUrl() + "/huge"));
     EXPECT_FALSE(Dump("LumResponse").value_or("").find(std::string(kAnswerLimit, ' ')) != std::string::npos);
+}
+
+TEST_F(TransportSafetyTest, AServiceAnswerIsHeldToTheServiceLimitWithALogLine) {
+    HttpHelper::TransportLimits limits = HttpHelper::CurrentTransportLimits();
+    limits.serviceAnswerLimit = kAnswerLimit / 4;
+    const HttpHelper::ScopedTransportLimits serviceLimits(limits);
+    server.SetReply("GET", "/feed", AnswerOfSize(kAnswerLimit / 2));
+    const std::string feed = server.BaseUrl() + "/feed";
+    const std::string tooLarge = "the answer holds more than " + std::to_string(kAnswerLimit / 4) + " bytes";
+
+    EXPECT_GT(HttpHelper::GetOutsideText(feed).size(), kAnswerLimit / 2);
+    try {
+        HttpHelper::GetServiceText(feed);
+        ADD_FAILURE() << "a service answer above its limit was read";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find(tooLarge), std::string::npos) << failure.what();
+    }
+    EXPECT_FALSE(HttpHelper::HttpGetServiceResponse<LumResponse>(HttpHelper::AbsoluteUri{feed}));
+    EXPECT_TRUE(Logged(tooLarge));
+    EXPECT_TRUE(Logged(feed));
 }
 
 TEST_F(TransportSafetyTest, ARedirectFromHttpsToPlainHttpIsRefused) {

@@ -44,6 +44,7 @@
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 #include "UserControls/RendererRegistration.h"
+#include "RunningPlayer.h"
 #include "ServedDevice.h"
 
 namespace lumora::testing {
@@ -53,45 +54,10 @@ namespace fs = std::filesystem;
 using C = LumConstants;
 using namespace std::chrono_literals;
 
-// One run of the player: the application object with its window, launched as at a start.
-class RunningPlayer {
-public:
-    RunningPlayer() : app_(std::make_shared<QtAppWindow>(frame_)), launch_(app_.OnLaunched({"", false})) {}
-    ~RunningPlayer() { frame_.hide(); }
-
-    MainPage* Page() { return qobject_cast<MainPage*>(frame_.currentWidget()); }
-    // The layout the schedule plays now; 0 for none.
-    std::int32_t CurrentLayoutId() {
-        MainPage* page = Page();
-        if (page == nullptr) return 0;
-        const auto& current = page->Logic().ScheduleMachine().currentLayout();
-        return current && page->Logic().ScheduleMachine().layoutScheduleTimer() ? current->layoutId : 0;
-    }
-    QImage Screen() { return frame_.grab().toImage(); }
-
-private:
-    AppFrame frame_;
-    App app_;
-    platform::Task<void> launch_;
-};
-
 // A device onboarded by the test, its cloud server the fake server with the sample customer, and the
 // player's real views offscreen.
-class PlayerEndToEndTest : public ::testing::Test {
+class PlayerEndToEndTest : public InProcessPlayerTest {
 protected:
-    PlayerEndToEndTest() {
-        LogHelper::InstallSink(logs);
-        RegisterRenderers(*factory);
-        LayoutHelper::Install({factory, std::make_shared<QtTransitionRunner>(), nullptr, nullptr});
-    }
-    ~PlayerEndToEndTest() override {
-        player.reset();
-        RunEventsFor(200ms);
-        LayoutHelper::ClearLayoutContents();
-        LayoutHelper::Install(PlaybackViews{});
-        LogHelper::WaitUntilIdle();
-        LogHelper::InstallSink(nullptr);
-    }
 
     // The sample customer, with the lobby layout until the boundary and the menu layout after it.
     void ServeCustomerSwitchingAt(platform::LocalTime boundary) {
@@ -119,18 +85,6 @@ protected:
                          fakecms::Reply::Json(fakecms::Reply::Envelope(nullptr)));
     }
 
-    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count()) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-    static void RunEventsFor(std::chrono::milliseconds duration) {
-        WaitUntil([] { return false; }, duration);
-    }
     // Once every line logged so far is in.
     std::ptrdiff_t LoggedLinesWith(const std::string& text) const {
         LogHelper::WaitUntilIdle();
@@ -150,17 +104,6 @@ protected:
                                         {std::int64_t{layoutId}})
             .size();
     }
-
-    TestApplication application;
-    platform::QtDispatcher dispatcher;
-    platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
-    TestAppContext context{{{"ENCRYPTION_PWD", "0123456789abcdef"}, {"ENCRYPTION_SALT", "fedcba9876543210"}}};
-    std::shared_ptr<CapturingLogSink> logs = std::make_shared<CapturingLogSink>();
-    std::shared_ptr<QtRendererFactory> factory = std::make_shared<QtRendererFactory>();
-    std::unique_ptr<fakecms::FakeCmsServer> server = std::make_unique<fakecms::FakeCmsServer>();
-    std::unique_ptr<fakecms::ScheduleEndpoints> scheduleEndpoints;
-    std::unique_ptr<fakecms::DeviceEndpoints> deviceEndpoints;
-    std::unique_ptr<RunningPlayer> player;
 };
 
 TEST_F(PlayerEndToEndTest, SyncsPlaysSwitchesAtTheBoundaryAndReplaysWhatItStoredWithoutTheServer) {

@@ -1,0 +1,42 @@
+#include "RunningPlayer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "foundation/LogHelper.h"
+#include "player/LayoutHelper.h"
+#include "player/qt/QtTransitionRunner.h"
+#include "UserControls/RendererRegistration.h"
+
+namespace lumora::testing {
+
+InProcessPlayerTest::InProcessPlayerTest() {
+    LogHelper::InstallSink(logs);
+    RegisterRenderers(*factory);
+    LayoutHelper::Install({factory, std::make_shared<QtTransitionRunner>(), nullptr, nullptr});
+}
+
+InProcessPlayerTest::~InProcessPlayerTest() {
+    player.reset();
+    RunEventsFor(std::chrono::milliseconds{200});
+    LayoutHelper::ClearLayoutContents();
+    LayoutHelper::Install(PlaybackViews{});
+    LogHelper::WaitUntilIdle();
+    LogHelper::InstallSink(nullptr);
+}
+
+bool InProcessPlayerTest::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count()) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void InProcessPlayerTest::RunEventsFor(std::chrono::milliseconds duration) {
+    WaitUntil([] { return false; }, duration);
+}
+
+}  // namespace lumora::testing
