@@ -14,6 +14,7 @@
 #include "platform/AppContext.h"
 #include "platform/Task.h"
 #include "platform/UnhandledError.h"
+#include "platform/qt/DisplayDrawingPath.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/SingleInstanceChannel.h"
 #include "platform/qt/SignalQuitter.h"
@@ -38,6 +39,7 @@
 #include "Views/PageSettings.h"
 
 int main(int argc, char** argv) {
+    const lumora::platform::DrawingPath drawingPath = lumora::platform::ChooseDrawingPath();
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     const auto networkState = lumora::QtNetworkState::Install();
     const auto pushService = lumora::platform::UnifiedPushChannelManager::Install();
     lumora::InstallDatabaseLogSink();
+    if (const std::string line = lumora::platform::DescribeDrawingPath(drawingPath); !line.empty())
+        lumora::LogHelper::LogMessage(line);
     lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
     lumora::PanelHelper::Install(

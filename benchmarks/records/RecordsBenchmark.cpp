@@ -36,6 +36,7 @@ constexpr double kSyncsPerRowGoal = 1.0;
 constexpr double kSyncsPerRowNoise = 0.05;
 constexpr double kTimeRatioGoal = 1.25;
 constexpr double kTimeRatioNoise = 0.25;
+constexpr int kRounds = 20;
 
 int RowsFrom(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -43,10 +44,10 @@ int RowsFrom(int argc, char** argv) {
     return 2000;
 }
 
-// Half log lines, half proof-of-play rows, each its own statement.
-Seconds WriteThroughManagers(int rows) {
+// Half log lines, half proof-of-play rows, each its own statement; first is the number of the first.
+Seconds WriteThroughManagers(int first, int rows) {
     const auto start = std::chrono::steady_clock::now();
-    for (int row = 0; row < rows; row += 2) {
+    for (int row = first; row < first + rows; row += 2) {
         LogManager::AddLog("benchmark line " + std::to_string(row));
         LumContentPlayBackReport report;
         report.startTimeOfCampaign = 1'700'000'000'000 + row;
@@ -61,26 +62,39 @@ Seconds WriteThroughManagers(int rows) {
     return std::chrono::steady_clock::now() - start;
 }
 
-Seconds WriteThroughBareLibrary(const std::filesystem::path& file, int rows) {
-    sqlite3* database = nullptr;
-    sqlite3_open(file.c_str(), &database);
-    sqlite3_exec(database, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                 "CREATE TABLE LogData (LogTime VARCHAR(60), LogMessage TEXT)", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(database, "INSERT INTO LogData (LogTime, LogMessage) VALUES (?, ?)", -1, &insert, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    for (int row = 0; row < rows; ++row) {
-        const std::string text = "benchmark line " + std::to_string(row);
-        sqlite3_bind_text(insert, 1, "2024-03-15 10:00:00", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+// Log lines through one connection of the bare library, in WAL mode with full syncs.
+class BareWriter {
+public:
+    explicit BareWriter(const std::filesystem::path& file) {
+        sqlite3_open(file.c_str(), &database_);
+        sqlite3_exec(database_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                     "CREATE TABLE LogData (LogTime VARCHAR(60), LogMessage TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(database_, "INSERT INTO LogData (LogTime, LogMessage) VALUES (?, ?)", -1, &insert_,
+                           nullptr);
     }
-    const Seconds elapsed = std::chrono::steady_clock::now() - start;
-    sqlite3_finalize(insert);
-    sqlite3_close(database);
-    return elapsed;
-}
+    ~BareWriter() {
+        sqlite3_finalize(insert_);
+        sqlite3_close(database_);
+    }
+    BareWriter(const BareWriter&) = delete;
+    BareWriter& operator=(const BareWriter&) = delete;
+
+    Seconds Write(int first, int rows) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int row = first; row < first + rows; ++row) {
+            const std::string text = "benchmark line " + std::to_string(row);
+            sqlite3_bind_text(insert_, 1, "2024-03-15 10:00:00", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert_, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert_);
+            sqlite3_reset(insert_);
+        }
+        return std::chrono::steady_clock::now() - start;
+    }
+
+private:
+    sqlite3* database_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
 
 // The number of fsync and fdatasync calls in a summary of "strace -c".
 long SyncCalls(const std::filesystem::path& summary) {
@@ -122,18 +136,25 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-only") == 0) {
         testing::TestAppContext context;
         SQLiteHelper::Initialize();
-        WriteThroughManagers(std::atoi(argv[2]));
+        WriteThroughManagers(0, std::atoi(argv[2]));
         return 0;
     }
     const int rows = RowsFrom(argc, argv) / 2 * 2;
     Seconds managers{};
+    Seconds bare{};
     {
+        // Rounds of each in turn, so that both meet the same load of the disk.
         testing::TestAppContext context;
         SQLiteHelper::Initialize();
-        managers = WriteThroughManagers(rows);
+        const testing::TempFolder bareFolder;
+        BareWriter bareWriter(bareFolder.Path() / "bare.sqlite");
+        const int round = std::max(2, rows / kRounds / 2 * 2);
+        for (int first = 0; first < rows; first += round) {
+            const int count = std::min(round, rows - first);
+            managers += WriteThroughManagers(first, count);
+            bare += bareWriter.Write(first, count);
+        }
     }
-    const testing::TempFolder bareFolder;
-    const Seconds bare = WriteThroughBareLibrary(bareFolder.Path() / "bare.sqlite", rows);
     const double syncsPerRow = SyncsPerRow(argv[0], rows);
 
     std::printf("rows written: %d (half log lines, half proof-of-play rows), one statement each, on %s\n", rows,
