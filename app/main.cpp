@@ -16,6 +16,7 @@
 #include "platform/AppContext.h"
 #include "platform/Task.h"
 #include "platform/UnhandledError.h"
+#include "platform/qt/DisplayDrawingPath.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/SingleInstanceChannel.h"
 #include "platform/qt/SignalQuitter.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         std::printf("lumora %s\n", lumora::LumUtility::GetAppCurrentVersion().c_str());
         return 0;
     }
+    const lumora::platform::DrawingPath drawingPath = lumora::platform::ChooseDrawingPath();
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     const auto pushService = lumora::platform::UnifiedPushChannelManager::Install();
     lumora::InstallDatabaseLogSink();
     lumora::CrashGuard::Start();
+    if (const std::string line = lumora::platform::DescribeDrawingPath(drawingPath); !line.empty())
+        lumora::LogHelper::LogMessage(line);
     lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
     lumora::PanelHelper::Install(

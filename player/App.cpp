@@ -116,6 +116,7 @@ App::App(std::shared_ptr<IAppWindow> window) : window_(std::move(window)) {
     });
     stopping_.Add(Stage::Records, "PlaybackRecordQueue.WriteQueued", [] { PlaybackRecordQueue::WriteQueued(); });
     stopping_.Add(Stage::Records, "LogHelper.WaitUntilIdle", [] { LogHelper::WaitUntilIdle(LOG_STOP_PATIENCE); });
+    stopping_.Add(Stage::Records, "SQLiteHelper.Close", [] { SQLiteHelper::Close(); });
 }
 
 void App::Exit() {

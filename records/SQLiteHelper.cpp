@@ -3,7 +3,11 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -71,32 +75,85 @@ std::optional<SqlField> ReadColumn(const SQLite::Column& column) {
     }
 }
 
+// The one connection of the process, opened on first use in WAL mode with full syncs, so a row is
+// durable once its statement returns. It is reopened when the file at the path is another one
+// (another local folder, or the file removed and created anew); statements take turns on it.
+class SharedConnection {
+public:
+    template <typename Use>
+    auto With(Use&& use) {
+        const std::filesystem::path path = SQLiteHelper::DB_PATH();
+        const std::lock_guard lock(mutex_);
+        if (!database_ || path != path_ || !IsSameFile(path)) Open(path);
+        return use(*database_);
+    }
+
+    void Close() {
+        const std::lock_guard lock(mutex_);
+        database_.reset();
+    }
+
+private:
+    bool IsSameFile(const std::filesystem::path& path) const {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+    }
+
+    void Open(const std::filesystem::path& path) {
+        database_.reset();
+        auto database = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                           kBusyTimeoutMilliseconds);
+        database->exec("PRAGMA journal_mode=WAL");
+        database->exec("PRAGMA synchronous=FULL");
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("the local database vanished on opening");
+        device_ = status.st_dev;
+        inode_ = status.st_ino;
+        path_ = path;
+        database_ = std::move(database);
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<SQLite::Database> database_;
+    std::filesystem::path path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+SharedConnection& Connection() {
+    static SharedConnection connection;
+    return connection;
+}
+
 int Execute(const std::string& query, const std::vector<SqlValue>& values) {
-    SQLite::Database connection = SQLiteHelper::GetSqliteConnection();
-    SQLite::Statement statement(connection, query);
-    Bind(statement, values);
-    return statement.exec();
+    return Connection().With([&](SQLite::Database& connection) {
+        SQLite::Statement statement(connection, query);
+        Bind(statement, values);
+        return statement.exec();
+    });
 }
 
 std::vector<SqlRow> Read(const std::string& query, const std::vector<SqlValue>& values) {
-    SQLite::Database connection = SQLiteHelper::GetSqliteConnection();
-    SQLite::Statement statement(connection, query);
-    Bind(statement, values);
-    std::vector<SqlRow> rows;
-    const int columns = statement.getColumnCount();
-    while (statement.executeStep()) {
-        SqlRow& row = rows.emplace_back();
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i) row.push_back(ReadColumn(statement.getColumn(i)));
-    }
-    return rows;
+    return Connection().With([&](SQLite::Database& connection) {
+        SQLite::Statement statement(connection, query);
+        Bind(statement, values);
+        std::vector<SqlRow> rows;
+        const int columns = statement.getColumnCount();
+        while (statement.executeStep()) {
+            SqlRow& row = rows.emplace_back();
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i) row.push_back(ReadColumn(statement.getColumn(i)));
+        }
+        return rows;
+    });
 }
 
 bool AnyRow(const std::string& query, const std::vector<SqlValue>& values) {
-    SQLite::Database connection = SQLiteHelper::GetSqliteConnection();
-    SQLite::Statement statement(connection, query);
-    Bind(statement, values);
-    return statement.executeStep();
+    return Connection().With([&](SQLite::Database& connection) {
+        SQLite::Statement statement(connection, query);
+        Bind(statement, values);
+        return statement.executeStep();
+    });
 }
 
 bool IsBlank(std::string_view text) {
@@ -124,6 +181,7 @@ bool CreateSchema() {
 
 // Moves the unusable file and its journals aside, so a fresh file takes its place.
 void MoveAside(const std::filesystem::path& database) {
+    Connection().Close();
     const std::filesystem::path kept = database.string() + ".corrupt";
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
         const std::filesystem::path file = database.string() + suffix;
@@ -146,6 +204,7 @@ void SQLiteHelper::Initialize() {
     try {
         const std::filesystem::path database = DB_PATH();
         const bool isNew = !std::filesystem::exists(database) || std::filesystem::file_size(database) == 0;
+        Connection().Close();
         if (!EnsureFile()) return;
         if (CreateSchema()) {
             if (isNew)
@@ -162,6 +221,8 @@ void SQLiteHelper::Initialize() {
         LogHelper::ExceptionLogging(failure, "SQLiteHelper.Initialize");
     }
 }
+
+void SQLiteHelper::Close() { Connection().Close(); }
 
 SQLite::Database SQLiteHelper::GetSqliteConnection() {
     return SQLite::Database(DB_PATH(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMilliseconds);

@@ -40,8 +40,9 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>
 using SqlField = std::variant<std::int64_t, double, std::string>;
 using SqlRow = std::vector<std::optional<SqlField>>;
 
-// The local database "SQLiteDB.sqlite" in the root of the local folder. Every operation opens its own
-// connection (30-second busy time-out), binds every value and lets failures reach the caller.
+// The local database "SQLiteDB.sqlite" in the root of the local folder. Every operation goes through
+// one connection of the process in WAL mode (30-second busy time-out, a full sync per commit), binds
+// every value and lets failures reach the caller.
 class SQLiteHelper {
 public:
     static std::filesystem::path DB_PATH();
@@ -50,7 +51,11 @@ public:
     // moved aside (as "SQLiteDB.sqlite.corrupt") and recreated, with a log line. Never throws.
     static void Initialize();
 
-    // A new connection, open for reading and writing, created when missing.
+    // Ends the connection of the process after its log is written into the file (the last step of a
+    // stop); a later operation opens it again.
+    static void Close();
+
+    // A new connection of its own, open for reading and writing, created when missing.
     static SQLite::Database GetSqliteConnection();
 
     // Runs one statement that returns no rows; the number of rows changed.

@@ -1,6 +1,7 @@
 // Plays a four-region layout of short images with fades and one 1080p30 video offscreen through the Qt
 // views for a fixed time, then prints how late each item switch came, the first frame of each video
-// play, dropped frames, CPU time of the process and of the UI thread, peak memory, and the goals.
+// play, dropped frames, CPU time of the process and of the UI thread, peak memory, and the goals;
+// then plays an H.264 1080p30 clip full screen on a private Xvfb against mpv.
 // Usage: lumora_playback_benchmark [--seconds N] [--check]
 #include <sys/resource.h>
 #include <time.h>
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkContent.h"
+#include "FullScreenVideoCase.h"
 #include "SwitchRecorder.h"
 #include "benchmarks/BenchmarkVerdict.h"
 #include "UserControls/RendererRegistration.h"
@@ -46,19 +49,16 @@ namespace {
 using namespace std::chrono_literals;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-constexpr const char* kTestKey = "0123456789abcdef";
-constexpr const char* kTestIv = "fedcba9876543210";
+using benchmark::kTestIv;
+using benchmark::kTestKey;
+using benchmark::Store;
+
 constexpr std::int32_t kVideoId = 302;
 
 int SecondsFrom(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--seconds") == 0) return std::max(1, std::atoi(argv[i + 1]));
     return 60;
-}
-
-void Store(std::int32_t contentId, const std::string& plainBytes) {
-    std::ofstream(ContentFiles::Folder() / std::to_string(contentId), std::ios::binary)
-        << EncryptionDecryptionHelper::EncryptAesCBC(kTestKey, kTestIv, plainBytes);
 }
 
 std::string PngOf(const QColor& color) {
@@ -150,6 +150,32 @@ std::vector<double> SwitchLateness(const std::vector<ShownRenderer>& shown,
     return lateness;
 }
 
+// The full-screen H.264 case: the whole player process at most 1.2 times mpv's CPU for the same clip on
+// the same display, and no frame dropped.
+constexpr int kVideoCaseSeconds = 15;
+constexpr double kMpvRatioGoal = 1.2;
+constexpr double kMpvRatioNoise = 0.2;
+
+void AddFullScreenVideoGoals(const benchmark::VideoCaseResult& video, std::vector<benchmark::Goal>& goals) {
+    if (!video.skipped.empty()) {
+        std::printf("full-screen H.264 1080p30 on Xvfb: not run (%s)\n", video.skipped.c_str());
+        return;
+    }
+    std::printf("full-screen H.264 1080p30 on Xvfb, %d s: %s\n", kVideoCaseSeconds, video.drawingPath.c_str());
+    std::printf("  player process CPU: %.1f %% of one core; video frames: %llu received, %llu dropped\n",
+                video.playerCpuPercent, static_cast<unsigned long long>(video.framesReceived),
+                static_cast<unsigned long long>(video.framesDropped));
+    goals.push_back({"full-screen video: dropped frames", static_cast<double>(video.framesDropped), 0,
+                     kDroppedFramesNoiseShare * static_cast<double>(video.framesReceived), ""});
+    if (!video.mpvCpuPercent) {
+        std::printf("  mpv --vo=x11: not run (mpv not available)\n");
+        return;
+    }
+    std::printf("  mpv --vo=x11 process CPU: %.1f %% of one core\n", *video.mpvCpuPercent);
+    goals.push_back({"full-screen video: player CPU against mpv's (ratio)",
+                     video.playerCpuPercent / std::max(1.0, *video.mpvCpuPercent), kMpvRatioGoal, kMpvRatioNoise, ""});
+}
+
 void RunEventsFor(std::chrono::milliseconds duration) {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
@@ -161,6 +187,7 @@ void RunEventsFor(std::chrono::milliseconds duration) {
 
 int main(int argc, char** argv) {
     using namespace lumora;
+    if (const auto status = benchmark::RunFullScreenVideoPlayerIfAsked(argc, argv)) return *status;
     const int seconds = SecondsFrom(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
@@ -240,8 +267,11 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(frames.Received), static_cast<unsigned long long>(frames.Dropped));
     std::vector<double> firstFrames = VideoSurface::FirstPaintedFramePositions();
     std::sort(firstFrames.begin(), firstFrames.end());
-    std::vector<benchmark::Goal> goals{{"UI thread share of one core (%)", 100.0 * uiThreadSeconds / seconds,
-                             kUiThreadGoalPercent, kUiThreadNoisePercent, ""}};
+    std::vector<benchmark::Goal> goals{
+        {"planned switches not shown", static_cast<double>(plannedCount - std::min(plannedCount, lateness.size())), 0,
+         0, ""},
+        {"UI thread share of one core (%)", 100.0 * uiThreadSeconds / seconds, kUiThreadGoalPercent,
+         kUiThreadNoisePercent, ""}};
     if (!clip.empty()) {
         goals.push_back({"dropped video frames", static_cast<double>(frames.Dropped), kDroppedFramesGoal,
                          kDroppedFramesNoiseShare * static_cast<double>(frames.Received), ""});
@@ -252,5 +282,6 @@ int main(int argc, char** argv) {
                              kFirstFrameGoalMs, kFirstFrameNoiseMs, ""});
         }
     }
+    AddFullScreenVideoGoals(benchmark::RunFullScreenVideoCase(argv[0], kVideoCaseSeconds), goals);
     return benchmark::ReportVerdicts(goals, benchmark::HasFlag(argc, argv, "--check"));
 }

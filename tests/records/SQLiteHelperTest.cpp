@@ -119,6 +119,8 @@ TEST_F(SQLiteHelperTest, EmptyAndCorruptFilesAreRecreatedWithALogLine) {
     const std::filesystem::path database = SQLiteHelper::DB_PATH();
     for (const std::string& content : {std::string(), std::string(4096, 'x')}) {
         std::filesystem::remove(database.string() + ".corrupt");
+        // As at a start: no connection is open on the damaged file.
+        SQLiteHelper::Close();
         WriteBytes(database, content);
         SQLiteHelper::Initialize();
         LogHelper::WaitUntilIdle();
@@ -167,6 +169,35 @@ TEST_F(SQLiteHelperTest, ASecondWriterWaitsForTheFirstInsteadOfFailing) {
     transaction.reset();
     writer.get();
     EXPECT_EQ(LogManager::GetLog().size(), 1u);
+}
+
+TEST_F(SQLiteHelperTest, WritersOfManyThreadsShareOneConnectionInWalMode) {
+    constexpr int kThreads = 8;
+    constexpr int kRowsEach = 40;
+    std::vector<std::thread> writers;
+    for (int thread = 0; thread < kThreads; ++thread)
+        writers.emplace_back([thread] {
+            for (int row = 0; row < kRowsEach; ++row)
+                SQLiteHelper::ExecuteCommand("INSERT INTO TPAPlayBack (tpAppId, tpaStartTime) VALUES (?, ?)",
+                                             {std::int64_t{thread}, std::int64_t{row}});
+        });
+    for (auto& writer : writers) writer.join();
+
+    SQLite::Database reader(SQLiteHelper::DB_PATH().string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(reader.execAndGet("PRAGMA journal_mode").getString(), "wal");
+    EXPECT_EQ(reader.execAndGet("SELECT COUNT(*) FROM TPAPlayBack").getInt(), kThreads * kRowsEach);
+}
+
+TEST_F(SQLiteHelperTest, AFileRemovedAndCreatedAnewIsTheOneWritten) {
+    LogManager::AddLog("before");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(SQLiteHelper::DB_PATH().string() + suffix);
+    SQLite::Database(SQLiteHelper::DB_PATH().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE LogData (LogTime VARCHAR(60), LogMessage TEXT)");
+    LogManager::AddLog("after");
+
+    SQLite::Database reader(SQLiteHelper::DB_PATH().string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(reader.execAndGet("SELECT group_concat(LogMessage) FROM LogData").getString(), "after");
 }
 
 }  // namespace
