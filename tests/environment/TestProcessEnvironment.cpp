@@ -49,15 +49,17 @@ private:
         if (::pipe2(ends, O_CLOEXEC) != 0) return;
         const pid_t watcher = ::fork();
         if (watcher == 0) {
+            // Out of the test's process group: a test that ends its group does not end the watcher.
+            ::setsid();
             ::close(ends[1]);
             const int nothing = ::open("/dev/null", O_RDWR);
             for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(nothing, stream);
             char byte = 0;
             while (::read(ends[0], &byte, 1) != 0) {
             }
-            // Once more a moment later, for what the test's last children wrote as they ended.
-            for (int pass = 0; pass < 2; ++pass) {
-                if (pass > 0) ::sleep(2);
+            // Again for a few seconds, for what the test's last children wrote as they ended.
+            for (int pass = 0; pass < 5; ++pass) {
+                if (pass > 0) ::sleep(1);
                 std::error_code ignored;
                 std::filesystem::remove_all(folder, ignored);
             }
