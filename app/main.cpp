@@ -12,6 +12,7 @@
 #include "foundation/qt/QtNetworkState.h"
 #include "foundation/qt/QtUiServices.h"
 #include "platform/AppContext.h"
+#include "platform/HeapTrimmer.h"
 #include "platform/Task.h"
 #include "platform/UnhandledError.h"
 #include "platform/qt/QtDispatcher.h"
@@ -38,6 +39,7 @@
 #include "Views/PageSettings.h"
 
 int main(int argc, char** argv) {
+    lumora::platform::HeapTrimmer::LimitArenas();
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     if (instanceChannel.Start(launchArgument) == lumora::platform::SingleInstanceChannel::Role::Second) return 0;
     lumora::platform::QtDispatcher dispatcher;
     lumora::platform::ScopedCurrentDispatcher currentDispatcher(dispatcher);
+    const lumora::platform::HeapTrimmer heapTrimmer;
     lumora::platform::SetUnhandledErrorHandler(
         [](std::exception_ptr error, const std::string& caller) { lumora::App::App_UnhandledException(error, caller); });
     lumora::platform::SignalQuitter quitter;
