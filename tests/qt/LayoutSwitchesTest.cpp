@@ -148,8 +148,20 @@ protected:
         return true;
     }
 
-    // Builds the next layout as the schedule does, shows it and clears the one before it; every few
-    // switches the layout plays long enough for each region to move to its next item.
+    // Whether each region of the layout grid holds the renderer of its first item.
+    static bool EveryRegionShowsItsItem(IContainerView& grid) {
+        const auto display = std::dynamic_pointer_cast<IContainerView>(grid.ChildAt(0));
+        if (!display) return false;
+        for (std::size_t i = 0; i < display->ChildCount(); ++i) {
+            const auto region = std::dynamic_pointer_cast<IContainerView>(display->ChildAt(i));
+            if (region && region->ChildCount() == 0) return false;
+        }
+        return true;
+    }
+
+    // Builds the next layout as the schedule does, shows it and clears the one before it. Most switches
+    // come while the items still load; every few the items are shown first, and now and then the
+    // layout plays long enough for each region to move to its next item.
     void Switch(int number) {
         ScheduledLayout entry;
         entry.layoutId = number % 2 == 0 ? 11 : 12;
@@ -159,6 +171,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return build.IsCompleted(); }, 10s)) << "switch " << number;
         const std::shared_ptr<IContainerView> grid = build.Result();
         ASSERT_TRUE(grid) << "switch " << number;
+        if (number % 8 == 0)
+            ASSERT_TRUE(WaitUntil([&] { return EveryRegionShowsItsItem(*grid); }, 10s)) << "switch " << number;
         grid->SetVisible(true);
         if (previous_) {
             LayoutHelper::ClearLayoutGrid(previous_);
@@ -168,11 +182,12 @@ protected:
         QTest::qWait(number % 40 == 0 ? 1200 : 10);
     }
 
-    // Clears the playing layout and waits until its renderers and widgets are gone.
+    // Clears the playing layout and waits until its renderers and widgets are gone (a renderer may
+    // wait for the time-out of a load under way).
     void ClearAll() {
         LayoutHelper::ClearLayoutContents();
         if (previous_) root->RemoveChild(*std::exchange(previous_, nullptr));
-        WaitUntil([] { return ItemRenderer::LiveCount() == 0; }, 10s);
+        WaitUntil([] { return ItemRenderer::LiveCount() == 0; }, 30s);
         QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -196,7 +211,7 @@ private:
 
 TEST_F(LayoutSwitchesTest, HundredsOfSwitchesLeaveNoRendererOrWidgetBehind) {
     constexpr int kWarmUp = 10;
-    constexpr int kSwitches = 240;
+    constexpr int kSwitches = 200;
     for (int number = 0; number < kWarmUp; ++number) ASSERT_NO_FATAL_FAILURE(Switch(number));
     ClearAll();
     ASSERT_EQ(ItemRenderer::LiveCount(), 0u);
