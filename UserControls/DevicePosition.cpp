@@ -15,6 +15,8 @@ namespace {
 constexpr int kPositionTimeoutMs = 5000;
 
 std::mutex factoryMutex;
+// Set once a source of the factory failed: later positions do not ask the factory again.
+bool factoryFailed = false;
 
 DevicePosition::SourceFactory& Factory() {
     static DevicePosition::SourceFactory factory = DevicePosition::PlatformSource();
@@ -34,7 +36,7 @@ DevicePosition::DevicePosition(QObject* parent) : QObject(parent) {
     SourceFactory factory;
     {
         std::lock_guard lock(factoryMutex);
-        factory = Factory();
+        if (!factoryFailed) factory = Factory();
     }
     source_ = factory ? factory(this) : nullptr;
     if (source_ == nullptr) return;
@@ -51,6 +53,10 @@ DevicePosition::DevicePosition(QObject* parent) : QObject(parent) {
                               " gave no position (error " + std::to_string(static_cast<int>(error)) +
                               "); the configured position is used");
         sourceFailed_ = true;
+        {
+            std::lock_guard lock(factoryMutex);
+            factoryFailed = true;
+        }
         Answer(ConfiguredPosition());
     });
 }
@@ -89,6 +95,7 @@ DevicePosition::SourceFactory DevicePosition::PlatformSource() {
 void DevicePosition::SetSourceFactory(SourceFactory factory) {
     std::lock_guard lock(factoryMutex);
     Factory() = std::move(factory);
+    factoryFailed = false;
 }
 
 }  // namespace lumora

@@ -16,7 +16,8 @@ struct GeoPoint {
 
 // Where the device stands, for the weather: the answer of the platform's positioning source when it
 // gives one in time, else the fixed position of the configuration ("WEATHER_LATITUDE",
-// "WEATHER_LONGITUDE"). A source that failed once is not asked again. UI thread.
+// "WEATHER_LONGITUDE"). Once a source failed, no source is asked again in the process (each can block
+// the UI thread while it looks for a positioning service). UI thread.
 class DevicePosition final : public QObject {
     Q_OBJECT
 public:

@@ -1,8 +1,23 @@
 #include "UserControls/ItemRenderer.h"
 
+#include <atomic>
+
 #include "foundation/LumExceptions.h"
 
 namespace lumora {
+
+namespace {
+std::atomic<std::size_t> liveRenderers{0};
+}  // namespace
+
+ItemRenderer::ItemRenderer(QWidget* widget) : QtContentRenderer(widget) { ++liveRenderers; }
+
+ItemRenderer::~ItemRenderer() {
+    Unsubscribe();
+    --liveRenderers;
+}
+
+std::size_t ItemRenderer::LiveCount() { return liveRenderers.load(); }
 
 void ItemRenderer::SetParameters(const RendererParameters& parameters) {
     parameters_ = parameters;

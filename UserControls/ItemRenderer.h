@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,8 +17,11 @@ namespace lumora {
 // raised elsewhere are handed to it through a UiPost.
 class ItemRenderer : public QtContentRenderer, public std::enable_shared_from_this<ItemRenderer> {
 public:
-    explicit ItemRenderer(QWidget* widget) : QtContentRenderer(widget) {}
-    ~ItemRenderer() override { Unsubscribe(); }
+    explicit ItemRenderer(QWidget* widget);
+    ~ItemRenderer() override;
+
+    // The renderers of every kind alive in the process.
+    static std::size_t LiveCount();
 
     void SetParameters(const RendererParameters& parameters) final;
 

@@ -5,7 +5,7 @@
 namespace lumora {
 
 VideoFrameConverter::VideoFrameConverter(std::function<void()> ready, std::function<void()> onDropped)
-    : ready_(std::move(ready)), onDropped_(std::move(onDropped)), thread_([this] { Run(); }) {}
+    : ready_(std::move(ready)), onDropped_(std::move(onDropped)) {}
 
 VideoFrameConverter::~VideoFrameConverter() { Stop(); }
 
@@ -37,6 +37,7 @@ void VideoFrameConverter::Submit(const QVideoFrame& frame) {
         if (stopping_) return;
         dropped = waiting_.has_value() && waiting_->isValid() && shown_;
         waiting_ = frame;
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
     if (dropped) onDropped_();
     wake_.notify_one();

@@ -12,7 +12,8 @@
 
 namespace lumora {
 
-// Turns video frames into images of the size they are painted at, on a thread of its own. It holds
+// Turns video frames into images of the size they are painted at, on a thread of its own that starts
+// with the first frame (a surface that never plays has none). It holds
 // one frame waiting and one image finished at most: a newer frame replaces the one still waiting, a
 // newer image the one not yet taken, so it never falls behind the stream. Submit and the settings
 // may be called from any thread.

@@ -14,6 +14,7 @@
 #include "foundation/qt/QtNetworkState.h"
 #include "foundation/qt/QtUiServices.h"
 #include "platform/AppContext.h"
+#include "platform/HeapTrimmer.h"
 #include "platform/Task.h"
 #include "platform/UnhandledError.h"
 #include "platform/qt/DisplayDrawingPath.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const lumora::platform::DrawingPath drawingPath = lumora::platform::ChooseDrawingPath();
+    lumora::platform::HeapTrimmer::LimitArenas();
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     if (instanceChannel.Start(launchArgument) == lumora::platform::SingleInstanceChannel::Role::Second) return 0;
     lumora::platform::QtDispatcher dispatcher;
     lumora::platform::ScopedCurrentDispatcher currentDispatcher(dispatcher);
+    const lumora::platform::HeapTrimmer heapTrimmer;
     lumora::platform::SetUnhandledErrorHandler(
         [](std::exception_ptr error, const std::string& caller) { lumora::App::App_UnhandledException(error, caller); });
     lumora::platform::SignalQuitter quitter;

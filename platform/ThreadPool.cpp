@@ -55,7 +55,8 @@ bool ThreadPool::Stop(std::chrono::milliseconds grace) {
 }
 
 unsigned ThreadPool::DefaultThreadCount() {
-    return std::clamp(std::thread::hardware_concurrency(), 4u, 16u);
+    // Its jobs mostly wait on the network, files and SQLite; downloads have a pool of their own.
+    return std::clamp(std::thread::hardware_concurrency(), 4u, 8u);
 }
 
 ThreadPool& ThreadPool::Shared() {

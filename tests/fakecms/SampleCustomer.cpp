@@ -231,17 +231,17 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
     return catalog;
 }
 
-json::Json AlternatingSampleSchedule(std::chrono::local_seconds start, int slots) {
+json::Json AlternatingSampleSchedule(std::chrono::local_seconds start, int slots, std::chrono::seconds slot) {
     LayoutScheduleResult schedule;
     schedule.deviceId = 101;
     schedule.layouts = std::vector<ScheduledLayout>{};
-    for (int slot = 0; slot < slots; ++slot) {
-        const std::string from = LumExtensions::ToLumDateTimeString(start + slot * kAlternationSlot);
-        const std::string to = LumExtensions::ToLumDateTimeString(start + (slot + 1) * kAlternationSlot);
-        schedule.layouts->push_back(ScheduledLayout{71, "Sample week", slot % 2 == 0 ? 11 : 12, from, to, 0});
+    for (int index = 0; index < slots; ++index) {
+        const std::string from = LumExtensions::ToLumDateTimeString(start + index * slot);
+        const std::string to = LumExtensions::ToLumDateTimeString(start + (index + 1) * slot);
+        schedule.layouts->push_back(ScheduledLayout{71, "Sample week", index % 2 == 0 ? 11 : 12, from, to, 0});
     }
     schedule.startDateTime = LumExtensions::ToLumDateTimeString(start);
-    schedule.endDateTime = LumExtensions::ToLumDateTimeString(start + slots * kAlternationSlot);
+    schedule.endDateTime = LumExtensions::ToLumDateTimeString(start + slots * slot);
     return schedule;
 }
 

@@ -31,9 +31,10 @@ CustomerCatalog SampleCustomer(const std::string& baseUrl, std::chrono::year_mon
 // How long each layout plays in turn in the alternating schedule.
 inline constexpr std::chrono::minutes kAlternationSlot{1};
 
-// The "result" of a schedule of slots slots from start (local time): the lobby for the first slot,
-// the menu for the next, and so on in turn.
-json::Json AlternatingSampleSchedule(std::chrono::local_seconds start, int slots);
+// The "result" of a schedule of slots slots of slot length each from start (local time): the lobby
+// for the first slot, the menu for the next, and so on in turn.
+json::Json AlternatingSampleSchedule(std::chrono::local_seconds start, int slots,
+                                     std::chrono::seconds slot = kAlternationSlot);
 
 // The sample customer's code, which resolves to the server's device's customer.
 inline constexpr const char* SAMPLE_CUSTOMER_CODE = "LUMDEMO";

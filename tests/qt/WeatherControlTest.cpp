@@ -144,6 +144,37 @@ TEST_F(WeatherControlTest, APositioningSourceThatAnswersIsPreferredToTheConfigur
     EXPECT_NEAR(std::stod(request.QueryValue("lon")), 11.5167, 1e-4);
 }
 
+// A positioning source that finds no positioning service.
+class FailingSource final : public QGeoPositionInfoSource {
+public:
+    explicit FailingSource(QObject* parent) : QGeoPositionInfoSource(parent) {}
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return NoPositioningMethods; }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return AccessError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    void requestUpdate(int) override {
+        QMetaObject::invokeMethod(this, [this] { emit errorOccurred(AccessError); }, Qt::QueuedConnection);
+    }
+};
+
+TEST_F(WeatherControlTest, APositioningSourceThatFailedIsNotCreatedAgainForLaterWeatherItems) {
+    int created = 0;
+    DevicePosition::SetSourceFactory([&created](QObject* parent) {
+        ++created;
+        return new FailingSource(parent);
+    });
+    for (std::size_t shown = 1; shown <= 3; ++shown) {
+        const auto weather = ShowWeather();
+        ASSERT_TRUE(WaitUntil([&] { return RequestCount(kWeatherPath) == shown; }));
+        EXPECT_EQ(server.RequestsTo(kWeatherPath).back().QueryValue("lat"), "52.52");
+        root->ClearChildren();
+        Settle();
+    }
+    EXPECT_EQ(created, 1);
+}
+
 TEST(WeatherAnswerTest, FieldsAreReadLenientlyAndTemperaturesConvertedFromKelvin) {
     const WeatherResult zero = WeatherAnswer::Read(json::Json::parse(R"({"main": {"temp": 273.15}})"), "");
     EXPECT_EQ(zero.Temp, 0.0);
