@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         lumora::LogHelper::LogMessage(line);
     lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
-    lumora::PanelHelper::Install(
+    const auto panelHelper = lumora::PanelHelper::Install(
         lumora::PanelLinkSettings::FromConfiguration(lumora::platform::AppContext::Current().Config()));
 
     auto rendererFactory = std::make_shared<lumora::QtRendererFactory>();
@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    app.Stopping().Add(lumora::platform::StopSequence::Stage::Intake, "PanelHelper.Stop",
+                       [panelHelper] { panelHelper->Stop(); });
     app.Stopping().Add(lumora::platform::StopSequence::Stage::Records, "CrashGuard.Stop",
                        [] { lumora::CrashGuard::Stop(); });
     const auto backgroundTasks = std::make_shared<lumora::BackgroundTaskHost>(dispatcher);

@@ -1,9 +1,10 @@
 #include "control/PanelHelper.h"
 
 #include <algorithm>
-#include <functional>
-#include <thread>
+#include <coroutine>
+#include <optional>
 
+#include "control/PanelLanLink.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumExtensions.h"
@@ -12,7 +13,6 @@
 #include "foundation/SettingsHelper.h"
 #include "foundation/TextCase.h"
 #include "foundation/TextFormat.h"
-#include "platform/StopRequest.h"
 
 namespace lumora {
 
@@ -32,34 +32,85 @@ struct SerialPanels {
     int lastPanelId = 0;
 };
 
-// Walks the panels in order: a LAN panel with an address goes to lanPanel, one without an address
-// adds its logged message to responses; the serial panels are gathered.
-SerialPanels WalkPanels(const std::vector<PanelModel>& panels, std::vector<std::string>& responses,
-                        const std::function<void(const PanelModel&, const std::string&)>& lanPanel) {
+// A LAN panel of a list: its address and key, or the logged message of one without an address.
+struct LanPanel {
+    std::optional<std::string> message;
+    PanelModel panel;
+    std::string panelControl;
+};
+
+struct RoutedPanels {
+    std::vector<LanPanel> lan;
     SerialPanels serial;
+};
+
+// Routes the panels in order: LAN panels in list order (those without an address as their logged
+// message), the serial panels gathered.
+RoutedPanels RoutePanels(const std::vector<PanelModel>& panels) {
+    RoutedPanels routed;
     for (const PanelModel& panel : panels) {
         const std::string control = panel.panelControl.value_or("");
         if (!PanelHelper::IsLanPanel(panel)) {
-            serial = {true, control, panel.panelId};
+            routed.serial = {true, control, panel.panelId};
         } else if (LumUtility::IsBlankText(panel.panelIp.value_or(""))) {
             const std::string message = LanPanelWithoutAddress(panel.panelId);
             LogHelper::LogMessage(message);
-            responses.push_back(message);
+            routed.lan.push_back({message, panel, control});
         } else {
-            lanPanel(panel, control);
+            routed.lan.push_back({std::nullopt, panel, control});
         }
     }
-    return serial;
+    return routed;
 }
+
+// co_await: the LAN exchange with one panel, its retries included, resumed on the dispatcher with
+// the last reply. Its state is on the heap and its destructor trivial, as for the pool awaiter.
+class LanReplyAwaiter {
+public:
+    LanReplyAwaiter(PanelHelper& helper, const LanPanel& target, PanelCommandActionType command, int attempts)
+        : state_(new State{&helper, &target, command, attempts, {}}) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        State* state = state_;
+        platform::Dispatcher* dispatcher = &platform::Dispatcher::Current();
+        dispatcher->BeginExternalWork();
+        state->helper->StartCommandToRJPort(
+            *state->target->panel.panelIp, state->command, state->target->panelControl, 0, state->attempts,
+            [state, dispatcher, handle](std::string reply) {
+                state->reply = std::move(reply);
+                dispatcher->Post([handle] { handle.resume(); });
+                dispatcher->EndExternalWork();
+            });
+    }
+    std::string await_resume() {
+        const std::unique_ptr<State> state(state_);
+        return std::move(state->reply);
+    }
+
+private:
+    struct State {
+        PanelHelper* helper;
+        const LanPanel* target;
+        PanelCommandActionType command;
+        int attempts;
+        std::string reply;
+    };
+    State* state_;
+};
 
 }  // namespace
 
 PanelHelper::PanelHelper(PanelLinkSettings settings)
-    : settings_(std::move(settings)), gate_(std::make_shared<SerialPortGate>()) {
+    : settings_(std::move(settings)),
+      gate_(std::make_shared<SerialPortGate>()),
+      lan_(std::make_shared<PanelLanLink>()) {
     if (!settings_.serialPorts) settings_.serialPorts = [] { return std::vector<std::string>{}; };
 }
 
 PanelHelper::~PanelHelper() = default;
+
+void PanelHelper::Stop() { lan_->Stop(); }
 
 std::shared_ptr<PanelHelper> PanelHelper::Install(PanelLinkSettings settings) {
     auto helper = std::make_shared<PanelHelper>(std::move(settings));
@@ -68,31 +119,33 @@ std::shared_ptr<PanelHelper> PanelHelper::Install(PanelLinkSettings settings) {
     return helper;
 }
 
-bool PanelHelper::PanelAction(PanelCommandActionType panelCommand) { return PanelAction(panelCommand, 0); }
+platform::Task<bool> PanelHelper::PanelAction(PanelCommandActionType panelCommand) {
+    return PanelAction(panelCommand, 0);
+}
 
-bool PanelHelper::PanelAction(PanelCommandActionType panelCommand, int panelID) {
+platform::Task<bool> PanelHelper::PanelAction(PanelCommandActionType panelCommand, int panelID) {
     std::vector<std::string> responseList;
     bool isZdWithRs232 = false;
     std::vector<PanelModel> panels = LumUtility::GetPanels().value_or(std::vector<PanelModel>{});
     if (panelID > 0) std::erase_if(panels, [panelID](const PanelModel& panel) { return panel.panelId != panelID; });
 
-    const SerialPanels serial =
-        WalkPanels(panels, responseList, [&](const PanelModel& panel, const std::string& control) {
-            std::string reply;
-            for (int attempt = 1; attempt <= C::RJ45_ACTION_MAX_RETRY_ATTEMPS; ++attempt) {
-                reply = SendCommandToRJPort(*panel.panelIp, panelCommand, control, 0);
-                // A stop of the player ends the retries.
-                if (!IsFailedResponse(reply) || attempt == C::RJ45_ACTION_MAX_RETRY_ATTEMPS ||
-                    platform::IsStopRequested())
-                    break;
-                std::this_thread::sleep_for(settings_.timings.lanRetryDelay);
-            }
-            responseList.push_back(std::move(reply));
-        });
-    if (serial.any) {
-        for (std::string& reply : SendCommandToRS232SerialPort(panelCommand, serial.panelControl))
-            responseList.push_back(std::move(reply));
-        isZdWithRs232 = AsciiUpperCase(serial.panelControl) == C::PANEL_CONTROL_RS232_ZD;
+    const RoutedPanels routed = RoutePanels(panels);
+    for (const LanPanel& target : routed.lan) {
+        if (target.message) {
+            responseList.push_back(*target.message);
+        } else {
+            responseList.push_back(
+                co_await LanReplyAwaiter(*this, target, panelCommand, C::RJ45_ACTION_MAX_RETRY_ATTEMPS));
+        }
+    }
+    if (routed.serial.any) {
+        const std::string serialControl = routed.serial.panelControl;
+        auto serialCommand = [this, panelCommand, serialControl] {
+            return SendCommandToRS232SerialPort(panelCommand, serialControl);
+        };
+        std::vector<std::string> serialReplies = co_await platform::RunOnPool(serialCommand);
+        for (std::string& reply : serialReplies) responseList.push_back(std::move(reply));
+        isZdWithRs232 = AsciiUpperCase(serialControl) == C::PANEL_CONTROL_RS232_ZD;
     }
 
     const bool ok = std::none_of(responseList.begin(), responseList.end(),
@@ -103,7 +156,7 @@ bool PanelHelper::PanelAction(PanelCommandActionType panelCommand, int panelID) 
         SettingsHelper::SaveLocalStorageValue(C::LAST_ON_TIME_FOR_CLIENT_ALL_PANELS_OF_DEVICES,
                                               LumExtensions::ToLumDateTimeString(LumExtensions::ServerNow()));
     }
-    return ok;
+    co_return ok;
 }
 
 std::vector<std::string> PanelHelper::CollectPanelStatus() { return CollectPanelStatus(std::nullopt); }
@@ -112,20 +165,26 @@ std::vector<std::string> PanelHelper::CollectPanelStatus(const std::optional<std
     const std::vector<PanelModel> panels =
         panelList ? *panelList : LumUtility::GetPanels().value_or(std::vector<PanelModel>{});
     std::vector<std::string> responseList;
-    const SerialPanels serial =
-        WalkPanels(panels, responseList, [&](const PanelModel& panel, const std::string& control) {
-            std::string power = "2";
-            std::string mute = "1";
-            std::string answer = SendCommandToRJPort(*panel.panelIp, PanelCommandActionType::POWER_STATUS, control, 0);
-            if (const auto number = ParseInt16(ReplaceAll(answer, "QPW:", ""))) {
-                power = std::to_string(*number);
-                if (*number == 1) {
-                    answer = SendCommandToRJPort(*panel.panelIp, PanelCommandActionType::MUTE_STATUS, control, 0);
-                    if (!IsFailedResponse(answer)) mute = TrimWhiteSpace(ReplaceAll(answer, "QAM:", ""));
-                }
+    const RoutedPanels routed = RoutePanels(panels);
+    for (const LanPanel& target : routed.lan) {
+        if (target.message) {
+            responseList.push_back(*target.message);
+            continue;
+        }
+        const std::string& panelIp = *target.panel.panelIp;
+        std::string power = "2";
+        std::string mute = "1";
+        std::string answer = SendCommandToRJPort(panelIp, PanelCommandActionType::POWER_STATUS, target.panelControl, 0);
+        if (const auto number = ParseInt16(ReplaceAll(answer, "QPW:", ""))) {
+            power = std::to_string(*number);
+            if (*number == 1) {
+                answer = SendCommandToRJPort(panelIp, PanelCommandActionType::MUTE_STATUS, target.panelControl, 0);
+                if (!IsFailedResponse(answer)) mute = TrimWhiteSpace(ReplaceAll(answer, "QAM:", ""));
             }
-            responseList.push_back(power + "#" + mute + "#" + std::to_string(panel.panelId));
-        });
+        }
+        responseList.push_back(power + "#" + mute + "#" + std::to_string(target.panel.panelId));
+    }
+    const SerialPanels& serial = routed.serial;
     if (serial.any) {
         const auto pair = GetReportDataFromSerialDeviceAsync(serial.panelControl);
         responseList.push_back(pair[0] + "#" + pair[1] + "#" + std::to_string(serial.lastPanelId));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,13 +15,18 @@
 #include "foundation/Enumerations.h"
 #include "foundation/PanelPowerControl.h"
 #include "foundation/PanelStatusQuery.h"
+#include "platform/Task.h"
 
 namespace lumora {
 
+class PanelLanLink;
+
 // The device's display panels: commands and status queries over the LAN protocol (greeting, optional
-// challenge, command, answer) and over the serial ports (STX, text, ETX). Every call blocks and
-// belongs on the thread pool; every read and connect has a time-out, and a failed exchange gives a
-// failure reply (a text holding "Exception") instead of throwing.
+// challenge, command, answer) and over the serial ports (STX, text, ETX). The LAN exchanges run on the
+// helper's own link thread without blocking it; commands are tasks whose serial part runs on the
+// pool; the status query and the serial calls block and belong on the pool. Every read and connect
+// has a time-out, and a failed exchange gives a failure reply (a text holding "Exception") instead
+// of throwing.
 class PanelHelper final : public PanelPowerControl, public PanelStatusQuery {
 public:
     explicit PanelHelper(PanelLinkSettings settings);
@@ -31,15 +37,20 @@ public:
     static std::shared_ptr<PanelHelper> Install(PanelLinkSettings settings);
 
     // Sends the command to every panel of the device, or to the panel with that id when panelID > 0;
-    // true when no reply failed.
-    bool PanelAction(PanelCommandActionType panelCommand) override;
-    bool PanelAction(PanelCommandActionType panelCommand, int panelID);
+    // true when no reply failed. Resumes on the dispatcher; the helper must outlive the task.
+    platform::Task<bool> PanelAction(PanelCommandActionType panelCommand) override;
+    platform::Task<bool> PanelAction(PanelCommandActionType panelCommand, int panelID);
 
     // One "power#mute#panelId" entry a LAN panel (or its message entry), then one for the serial panels.
     std::vector<std::string> CollectPanelStatus() override;
     std::vector<std::string> CollectPanelStatus(const std::optional<std::vector<PanelModel>>& panelList);
 
-    // One LAN exchange with one panel; panelID only goes to the error log.
+    // Starts the LAN exchange with one panel on the link thread, repeated up to attempts times, the
+    // retry delay apart, while its reply fails; done gets the last reply on the link thread.
+    void StartCommandToRJPort(const std::string& panelIp, PanelCommandActionType commandAction,
+                              const std::string& panelControl, int panelID, int attempts,
+                              std::function<void(std::string)> done);
+    // One LAN exchange with one panel, waited for; panelID only goes to the error log.
     std::string SendCommandToRJPort(const std::string& panelIp, PanelCommandActionType commandAction,
                                     const std::string& panelControl, int panelID);
     // The command once through every serial port; one reply per port that opened.
@@ -63,11 +74,13 @@ public:
     // The power text of a cleaned serial answer to "QPW".
     static std::string SerialPowerText(std::string_view answer, bool projector);
 
-private:
-    std::string LanExchange(const std::string& panelIp, const std::string& command, std::uint16_t port);
+    // Ends the LAN exchanges in progress and the link thread (the ordered stop).
+    void Stop();
 
+private:
     PanelLinkSettings settings_;
     std::shared_ptr<SerialPortGate> gate_;
+    std::shared_ptr<PanelLanLink> lan_;
 };
 
 }  // namespace lumora

@@ -105,36 +105,40 @@ bool IsPanelOnPending() {
     return IsPowerCommandPending(C::LAST_ON_TIME_FOR_CLIENT_ALL_PANELS_OF_DEVICES, GetPreviousPanelOnTime());
 }
 
-void HandlePanelOff() {
-    if (IsPanelTime() || !IsPanelOffPending()) return;
+platform::Task<void> HandlePanelOff() {
+    if (IsPanelTime() || !IsPanelOffPending()) co_return;
     const duration<double> gap = GetNextPanelOnTime() - GetPreviousPanelOffTime();
     if (gap.count() <= 1.0) {
         StoreLastOffTime();
-        return;
+        co_return;
     }
     const auto control = PanelPowerControl::Current();
     if (!control) {
         LogHelper::LogMessage("LumUtility.HandlePanelOff: no panel control installed, panel-off not sent");
-        return;
+        co_return;
     }
-    if (control->PanelAction(PanelCommandActionType::POWER_OFF)) StoreLastOffTime();
+    if (co_await control->PanelAction(PanelCommandActionType::POWER_OFF)) StoreLastOffTime();
 }
 
-void DoPanelOnIfNotDoneToday() {
-    platform::ThreadPool::Shared().Submit([] {
-        try {
-            if (!IsPanelOnPending()) return;
-            const auto control = PanelPowerControl::Current();
-            if (!control) {
-                LogHelper::LogMessage("LumUtility.DoPanelOnIfNotDoneToday: no panel control installed");
-                return;
-            }
-            control->PanelAction(PanelCommandActionType::POWER_ON);
-        } catch (const std::exception& ex) {
-            LogHelper::LogMessage(std::string("LumUtility.DoPanelOnIfNotDoneToday: ") + ex.what());
+namespace {
+
+platform::Task<void> SwitchPanelsOnIfPending() {
+    try {
+        if (!IsPanelOnPending()) co_return;
+        const auto control = PanelPowerControl::Current();
+        if (!control) {
+            LogHelper::LogMessage("LumUtility.DoPanelOnIfNotDoneToday: no panel control installed");
+            co_return;
         }
-    });
+        co_await control->PanelAction(PanelCommandActionType::POWER_ON);
+    } catch (const std::exception& ex) {
+        LogHelper::LogMessage(std::string("LumUtility.DoPanelOnIfNotDoneToday: ") + ex.what());
+    }
 }
+
+}  // namespace
+
+void DoPanelOnIfNotDoneToday() { platform::Task<void> panelOn = SwitchPanelsOnIfPending(); }
 
 bool CheckWeeklyOffTime(LocalTime day) {
     const std::string weekOffs = ConfigurationText(C::SETTING_WEEK_OFF_KEY);

@@ -4,6 +4,7 @@
 
 #include "foundation/ReportRecords.h"
 #include "platform/Clock.h"
+#include "platform/Task.h"
 
 // The daily panel on/off window and the weekly off-days of the stored configuration ("panelOnTime",
 // "panelOffTime", "weekOffs", read afresh on every call) as date-times of the server-corrected clock.
@@ -38,11 +39,11 @@ bool IsPanelOnPending();
 
 // Catch-up switch-off of all panels, outside panel time while an off is pending; records the off
 // time when the command went through (or when the panels would go on again within a second, without
-// a command). Blocking; failures, a stored time that does not parse included, reach the caller.
+// a command). A task; failures, a stored time that does not parse included, reach the caller.
 // Without an installed panel control nothing is sent or stored (logged).
-void HandlePanelOff();
-// Starts a pool task that switches all panels on while IsPanelOnPending; returns at once. A failure
-// ends the task with a trace line (no device error).
+platform::Task<void> HandlePanelOff();
+// Starts a task that switches all panels on while IsPanelOnPending; returns at its first wait. A
+// failure ends the task with a trace line (no device error).
 void DoPanelOnIfNotDoneToday();
 
 // Whether the day's upper-case three-letter English name ("MON" ... "SUN") occurs in "weekOffs".

@@ -177,10 +177,8 @@ platform::Task<bool> MainPageLogic::PanelCommand(PanelCommandActionType action, 
     SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_PUSH_FOR_PANEL_TIME,
                                           std::to_string(LumUtility::GetCurrentUnixTimeStamp()));
     SettingsHelper::SaveLocalStorageValue(C::APP_CLIENT_PUSH_FOR_PANEL_ACTION, static_cast<std::int32_t>(action));
-    auto panelAction = [control, helper, action, onePanel, panelId] {
-        return onePanel ? helper->PanelAction(action, *panelId) : control->PanelAction(action);
-    };
-    co_return co_await platform::RunOnPool(panelAction);
+    if (onePanel) co_return co_await helper->PanelAction(action, *panelId);
+    co_return co_await control->PanelAction(action);
 }
 
 }  // namespace lumora

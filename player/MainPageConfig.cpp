@@ -3,7 +3,6 @@
 #include <string>
 
 #include "control/TPAPackages.h"
-#include "foundation/BackgroundWork.h"
 #include "foundation/Enumerations.h"
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
@@ -24,14 +23,22 @@ using C = LumConstants;
 
 constexpr const char* UPDATE_CONFIG = "MainPage.UpdateConfig";
 
-// All panels to one power state, on the pool, without waiting.
+platform::Task<void> RunPanelAction(std::shared_ptr<PanelPowerControl> control, PanelCommandActionType action) {
+    try {
+        co_await control->PanelAction(action);
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.UpdateConfig => PanelAction");
+    }
+}
+
+// All panels to one power state, without waiting.
 void StartPanelAction(PanelCommandActionType action) {
     const std::shared_ptr<PanelPowerControl> control = PanelPowerControl::Current();
     if (!control) {
         LogHelper::LogMessage("MainPage.UpdateConfig: no panel control, the panels are not switched");
         return;
     }
-    BackgroundWork::Start([control, action] { control->PanelAction(action); }, "MainPage.UpdateConfig => PanelAction");
+    platform::Task<void> panelAction = RunPanelAction(control, action);
 }
 
 }  // namespace

@@ -96,8 +96,7 @@ platform::Task<void> ReportingTimers::SetReportingTimers() {
 platform::Task<void> ReportingTimers::StopReportingTimers(bool IsAppActive) {
     const auto self = shared_from_this();
     if (IsAppActive) {
-        auto handlePanelOff = [] { LumUtility::HandlePanelOff(); };
-        co_await platform::RunOnPool(handlePanelOff);
+        co_await LumUtility::HandlePanelOff();
     }
     StopPanelOffTimer();
     screenshots_->StopScreenshotTimer();

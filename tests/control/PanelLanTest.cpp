@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
-#include <thread>
 
 #include "control/LanPanelEmulator.h"
 #include "control/PanelHelper.h"
@@ -11,7 +11,9 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/SettingsHelper.h"
+#include "platform/ManualDispatcher.h"
 #include "platform/StopRequest.h"
+#include "platform/ThreadPool.h"
 #include "support/CapturingLogSink.h"
 #include "support/TestAppContext.h"
 
@@ -58,7 +60,14 @@ protected:
         return PanelHelper(std::move(settings));
     }
 
+    bool Act(PanelHelper& helper, Command command, int panelId = 0) {
+        return testing::RunPanelAction(dispatcher, helper, command, panelId);
+    }
+    bool Act(PanelHelper&& helper, Command command, int panelId = 0) { return Act(helper, command, panelId); }
+
     testing::TestAppContext context;
+    platform::ManualDispatcher dispatcher;
+    platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
     std::shared_ptr<testing::CapturingLogSink> sink = std::make_shared<testing::CapturingLogSink>();
 };
 
@@ -83,7 +92,7 @@ TEST_F(PanelLanTest, EachProtocolAndModeGetsItsExactMessage) {
                            : testing::Md5Hex(challenge + kPassword) + "\x02PON\x03";
         }
         testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", std::nullopt)});
-        EXPECT_TRUE(Helper(panel.Port()).PanelAction(Command::POWER_ON)) << c.protocol << c.isProtected;
+        EXPECT_TRUE(Act(Helper(panel.Port()), Command::POWER_ON)) << c.protocol << c.isProtected;
         EXPECT_EQ(panel.Messages(), std::vector<std::string>{expected}) << c.protocol << c.isProtected;
     }
 }
@@ -92,9 +101,9 @@ TEST_F(PanelLanTest, PowerCommandsThatWentThroughStoreTheLastOnTime) {
     Emulator panel(Options("NTC", true));
     testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", "RJ45")});
     auto helper = Helper(panel.Port());
-    EXPECT_TRUE(helper.PanelAction(Command::AUDIO_MUTE));
+    EXPECT_TRUE(Act(helper, Command::AUDIO_MUTE));
     EXPECT_EQ(testing::LastOnTime(), std::nullopt);
-    EXPECT_TRUE(helper.PanelAction(Command::POWER_OFF));
+    EXPECT_TRUE(Act(helper, Command::POWER_OFF));
     EXPECT_NE(testing::LastOnTime(), std::nullopt);
 }
 
@@ -103,12 +112,12 @@ TEST_F(PanelLanTest, TheZdKeySelectsTheSecondPortAndAPanelIdSelectsOnePanel) {
     Emulator zd(Options("PDP", false));
     testing::StoreDeviceWithPanels({Panel(1, "127.0.0.1", "rj45_zd"), Panel(2, "127.0.0.1", "RJ45")});
     auto helper = Helper(standard.Port(), zd.Port());
-    EXPECT_TRUE(helper.PanelAction(Command::POWER_ON, 1));
+    EXPECT_TRUE(Act(helper, Command::POWER_ON, 1));
     EXPECT_EQ(zd.Messages(), std::vector<std::string>{"\x02PON\x03"});
     EXPECT_TRUE(standard.Messages().empty());
-    EXPECT_TRUE(helper.PanelAction(Command::POWER_ON, 5));
+    EXPECT_TRUE(Act(helper, Command::POWER_ON, 5));
     EXPECT_EQ(standard.Connections() + zd.Connections(), 1);
-    EXPECT_TRUE(helper.PanelAction(Command::POWER_ON));
+    EXPECT_TRUE(Act(helper, Command::POWER_ON));
     EXPECT_EQ(standard.Connections(), 1);
     EXPECT_EQ(zd.Connections(), 2);
 }
@@ -118,7 +127,7 @@ TEST_F(PanelLanTest, AWrongDigestIsRefusedTenTimesAndFails) {
     options.password = "otherpass";
     Emulator panel(options);
     testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", std::nullopt)});
-    EXPECT_FALSE(Helper(panel.Port()).PanelAction(Command::POWER_ON));
+    EXPECT_FALSE(Act(Helper(panel.Port()), Command::POWER_ON));
     EXPECT_EQ(panel.Connections(), 10);
     EXPECT_EQ(testing::LastOnTime(), std::nullopt);
 }
@@ -129,7 +138,7 @@ TEST_F(PanelLanTest, AStopOfThePlayerEndsTheRetriesOfAFailingPanel) {
     Emulator panel(options);
     testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", std::nullopt)});
     platform::RequestStop();
-    const bool done = Helper(panel.Port()).PanelAction(Command::POWER_ON);
+    const bool done = Act(Helper(panel.Port()), Command::POWER_ON);
     platform::ResetStopRequest();
     EXPECT_FALSE(done);
     EXPECT_EQ(panel.Connections(), 1);
@@ -143,7 +152,7 @@ TEST_F(PanelLanTest, ASilentClosedOrGarbledPanelFailsEveryAttempt) {
         options.fault = fault;
         Emulator panel(options);
         testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", std::nullopt)});
-        EXPECT_FALSE(Helper(panel.Port(), 9, 300ms).PanelAction(Command::AUDIO_UNMUTE)) << static_cast<int>(fault);
+        EXPECT_FALSE(Act(Helper(panel.Port(), 9, 300ms), Command::AUDIO_UNMUTE)) << static_cast<int>(fault);
         EXPECT_EQ(panel.Connections(), 10) << static_cast<int>(fault);
     }
 }
@@ -174,7 +183,7 @@ TEST_F(PanelLanTest, ARefusedConnectionIsAConnectivityErrorButAMissingAnswerIsNo
 
 TEST_F(PanelLanTest, ALanPanelWithoutAddressIsAFailedMessage) {
     testing::StoreDeviceWithPanels({Panel(4, "  ", "RJ45")});
-    EXPECT_FALSE(Helper(9).PanelAction(Command::POWER_ON));
+    EXPECT_FALSE(Act(Helper(9), Command::POWER_ON));
     EXPECT_EQ(testing::LastOnTime(), std::nullopt);
     LogHelper::WaitUntilIdle();
     EXPECT_TRUE(sink->Contains("In PanelHelper.PanelAction - Exception For panelID: 4, Panel IP cannot be empty."));
@@ -183,9 +192,9 @@ TEST_F(PanelLanTest, ALanPanelWithoutAddressIsAFailedMessage) {
 TEST_F(PanelLanTest, ADeviceWithoutPanelsSucceedsAndStoresTheLastOnTimeForPowerCommandsOnly) {
     testing::StoreDeviceWithPanels({});
     auto helper = Helper(9);
-    EXPECT_TRUE(helper.PanelAction(Command::AUDIO_MUTE));
+    EXPECT_TRUE(Act(helper, Command::AUDIO_MUTE));
     EXPECT_EQ(testing::LastOnTime(), std::nullopt);
-    EXPECT_TRUE(helper.PanelAction(Command::POWER_ON));
+    EXPECT_TRUE(Act(helper, Command::POWER_ON));
     EXPECT_NE(testing::LastOnTime(), std::nullopt);
 }
 
@@ -223,8 +232,7 @@ TEST_F(PanelLanTest, ThePowerScheduleAndTheStatusQueryDriveTheInstalledPanelCont
     PanelHelper::Install(std::move(settings));
 
     LumUtility::DoPanelOnIfNotDoneToday();
-    const auto deadline = steady_clock::now() + 20s;
-    while (!testing::LastOnTime() && steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    dispatcher.RunUntilIdle();
     ASSERT_NE(testing::LastOnTime(), std::nullopt);
     EXPECT_EQ(panel.Messages().back().substr(32), "00PON");
 
@@ -233,9 +241,34 @@ TEST_F(PanelLanTest, ThePowerScheduleAndTheStatusQueryDriveTheInstalledPanelCont
 
     SettingsHelper::AddSetting(LumConstants::SETTING_PANEL_ON_TIME_KEY, "00:00:00", false);
     SettingsHelper::AddSetting(LumConstants::SETTING_PANEL_OFF_TIME_KEY, "00:00:01", false);
-    LumUtility::HandlePanelOff();
+    platform::Task<void> panelOff = LumUtility::HandlePanelOff();
+    dispatcher.RunUntilIdle();
+    ASSERT_TRUE(panelOff.IsCompleted());
+    panelOff.Result();
     EXPECT_EQ(panel.Messages().back().substr(32), "00POF");
     EXPECT_EQ(PanelStatusQuery::Current()->CollectPanelStatus(), std::vector<std::string>{"0#1#3"});
+}
+
+TEST_F(PanelLanTest, PanelsThatAcceptAndNeverGreetHoldNoPoolThread) {
+    auto options = Options("NTC", true);
+    options.fault = Fault::SilentGreeting;
+    Emulator panel(options);
+    testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", "RJ45")});
+    PanelLinkSettings settings;
+    settings.lanPort = panel.Port();
+    settings.timings.greeting = 10s;
+    const auto helper = PanelHelper::Install(std::move(settings));
+
+    for (unsigned i = 0; i <= platform::ThreadPool::DefaultThreadCount(); ++i) LumUtility::DoPanelOnIfNotDoneToday();
+    std::promise<void> ran;
+    platform::ThreadPool::Shared().Submit([&ran] { ran.set_value(); });
+    EXPECT_EQ(ran.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(testing::LastOnTime(), std::nullopt) << "the panels still hang";
+
+    helper->Stop();
+    dispatcher.RunUntilIdle();
+    EXPECT_EQ(testing::LastOnTime(), std::nullopt) << "the stop ends the exchanges as failed";
+    EXPECT_TRUE(PanelHelper::IsFailedResponse(helper->SendCommandToRJPort("127.0.0.1", Command::POWER_ON, "", 0)));
 }
 
 }  // namespace

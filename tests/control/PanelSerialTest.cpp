@@ -46,6 +46,8 @@ protected:
     }
 
     testing::TestAppContext context;
+    platform::ManualDispatcher dispatcher;
+    platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
     testing::TempFolder ports;
     SerialPanelEmulator first{ports.Path(), "first"};
     SerialPanelEmulator second{ports.Path(), "second"};
@@ -64,7 +66,7 @@ TEST_F(PanelSerialTest, ACommandGoesOnceToEachPortAtTheSpeedOfTheLastSerialPanel
     for (const auto& c : cases) {
         testing::StoreDeviceWithPanels(
             {Panel(1, "", "OTHER"), Panel(2, std::nullopt, "RS232_ZD"), Panel(3, "", c.control)});
-        EXPECT_TRUE(Helper().PanelAction(Command::POWER_ON)) << c.control;
+        EXPECT_TRUE(testing::RunPanelAction(dispatcher, Helper(), Command::POWER_ON)) << c.control;
         ++sent;
         for (SerialPanelEmulator* panel : {&first, &second}) {
             const auto frames = panel->Frames();
@@ -83,11 +85,11 @@ TEST_F(PanelSerialTest, ASilentPortFailsTheCommandAndOnlyAZdPanelStillStoresTheL
     const auto replies = helper.SendCommandToRS232SerialPort(Command::POWER_ON, "");
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(PanelHelper::IsFailedResponse(replies[0])) << replies[0];
-    EXPECT_FALSE(helper.PanelAction(Command::POWER_ON));
+    EXPECT_FALSE(testing::RunPanelAction(dispatcher, helper, Command::POWER_ON));
     EXPECT_EQ(testing::LastOnTime(), std::nullopt);
 
     testing::StoreDeviceWithPanels({Panel(1, "", "RS232_ZD")});
-    EXPECT_FALSE(helper.PanelAction(Command::POWER_ON));
+    EXPECT_FALSE(testing::RunPanelAction(dispatcher, helper, Command::POWER_ON));
     EXPECT_NE(testing::LastOnTime(), std::nullopt);
 }
 

@@ -1,5 +1,7 @@
 #include "control/PanelTestDevice.h"
 
+#include <gtest/gtest.h>
+
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityIdentity.h"
 #include "foundation/SettingsHelper.h"
@@ -27,6 +29,19 @@ std::optional<std::string> LastOnTime() {
         SettingsHelper::GetLocalStorageValue(LumConstants::LAST_ON_TIME_FOR_CLIENT_ALL_PANELS_OF_DEVICES);
     if (!stored) return std::nullopt;
     return platform::ToText(stored);
+}
+
+bool RunPanelAction(platform::ManualDispatcher& dispatcher, PanelHelper& helper, PanelCommandActionType command,
+                    int panelId) {
+    platform::Task<bool> action = helper.PanelAction(command, panelId);
+    dispatcher.RunUntilIdle();
+    EXPECT_TRUE(action.IsCompleted());
+    return action.IsCompleted() && action.Result();
+}
+
+bool RunPanelAction(platform::ManualDispatcher& dispatcher, PanelHelper&& helper, PanelCommandActionType command,
+                    int panelId) {
+    return RunPanelAction(dispatcher, helper, command, panelId);
 }
 
 }  // namespace lumora::testing

@@ -39,14 +39,14 @@ class RecordingPanelControl final : public PanelPowerControl {
 public:
     explicit RecordingPanelControl(bool answer) : answer_(answer) {}
 
-    bool PanelAction(PanelCommandActionType action) override {
+    platform::Task<bool> PanelAction(PanelCommandActionType action) override {
         std::lock_guard lock(mutex_);
         actions_.push_back(action);
         if (!signalled_) {
             signalled_ = true;
             firstAction_.set_value();
         }
-        return answer_;
+        co_return answer_;
     }
 
     std::vector<PanelCommandActionType> Actions() {
@@ -85,6 +85,12 @@ protected:
         const auto stored = SettingsHelper::GetLocalStorageValue(C::LAST_OFF_TIME_FOR_CLIENT_ALL_PANELS_OF_DEVICES);
         if (!stored) return std::nullopt;
         return platform::ToText(stored);
+    }
+    // The panel-off task, which ends at once with the recording control.
+    static void PanelOff() {
+        platform::Task<void> panelOff = LumUtility::HandlePanelOff();
+        ASSERT_TRUE(panelOff.IsCompleted());
+        panelOff.Result();
     }
     std::shared_ptr<RecordingPanelControl> InstallControl(bool answer) {
         auto control = std::make_shared<RecordingPanelControl>(answer);
@@ -228,17 +234,17 @@ TEST_F(PowerScheduleTest, HandlePanelOffSendsOnceOutsidePanelTimeAndRecordsServe
     const auto control = InstallControl(true);
     ConfigureWindow("", "");
     SetNow(OnFriday(12h));
-    LumUtility::HandlePanelOff();
+    PanelOff();
     EXPECT_TRUE(control->Actions().empty()) << "inside panel time";
     EXPECT_EQ(LastOffTime(), std::nullopt);
 
     SetNow(OnFriday(23h), 90000ms);
-    LumUtility::HandlePanelOff();
+    PanelOff();
     EXPECT_EQ(control->Actions(), std::vector{PanelCommandActionType::POWER_OFF});
     EXPECT_EQ(LastOffTime(), "2024-03-15 23:01:30");
 
     SetNow(At(2024y / March / 16, 5h));
-    LumUtility::HandlePanelOff();
+    PanelOff();
     EXPECT_EQ(control->Actions().size(), 1u) << "the off of this period is done";
     EXPECT_EQ(LastOffTime(), "2024-03-15 23:01:30");
 }
@@ -262,7 +268,7 @@ TEST_F(PowerScheduleTest, HandlePanelOffDecidesFromTheStoredOffTime) {
         SettingsHelper::SaveLocalStorageValue(C::LAST_OFF_TIME_FOR_CLIENT_ALL_PANELS_OF_DEVICES,
                                               std::string(test.lastOff));
         SetNow(OnFriday(23h));
-        LumUtility::HandlePanelOff();
+        PanelOff();
         EXPECT_EQ(control->Actions().size(), test.sends ? 1u : 0u);
     }
 }
@@ -271,17 +277,17 @@ TEST_F(PowerScheduleTest, HandlePanelOffRetriesAfterAFailedCommand) {
     ConfigureWindow("", "");
     SetNow(OnFriday(23h));
     const auto failing = InstallControl(false);
-    LumUtility::HandlePanelOff();
-    LumUtility::HandlePanelOff();
+    PanelOff();
+    PanelOff();
     EXPECT_EQ(failing->Actions().size(), 2u);
     EXPECT_EQ(LastOffTime(), std::nullopt);
 
     PanelPowerControl::Install(nullptr);
-    LumUtility::HandlePanelOff();
+    PanelOff();
     EXPECT_EQ(LastOffTime(), std::nullopt) << "no panel control: nothing recorded";
 
     const auto working = InstallControl(true);
-    LumUtility::HandlePanelOff();
+    PanelOff();
     EXPECT_EQ(working->Actions().size(), 1u);
     EXPECT_EQ(LastOffTime(), "2024-03-15 23:00:00");
 }
@@ -306,7 +312,7 @@ TEST_F(PowerScheduleTest, HandlePanelOffOnlyRecordsWhenThePanelsWouldGoOnAgainAt
         const auto control = InstallControl(true);
         ConfigureWindow(test.on, test.off);
         SetNow(test.now);
-        LumUtility::HandlePanelOff();
+        PanelOff();
         EXPECT_EQ(control->Actions().size(), test.sends ? 1u : 0u);
         EXPECT_EQ(LastOffTime(), LumExtensions::ToLumDateTimeString(test.now));
     }
@@ -319,7 +325,7 @@ TEST_F(PowerScheduleTest, AStoredOffTimeThatDoesNotParseReachesTheCaller) {
     SettingsHelper::SaveLocalStorageValue(C::LAST_OFF_TIME_FOR_CLIENT_ALL_PANELS_OF_DEVICES,
                                           std::string("2024-03-15 9:00:00"));
     EXPECT_THROW(LumUtility::IsPanelOffPending(), std::invalid_argument);
-    EXPECT_THROW(LumUtility::HandlePanelOff(), std::invalid_argument);
+    EXPECT_THROW(PanelOff(), std::invalid_argument);
     EXPECT_TRUE(control->Actions().empty());
 }
 

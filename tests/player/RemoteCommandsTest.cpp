@@ -50,9 +50,9 @@ struct BrokerHolder {
 
 class RecordingPanels final : public PanelPowerControl {
 public:
-    bool PanelAction(PanelCommandActionType action) override {
+    platform::Task<bool> PanelAction(PanelCommandActionType action) override {
         actions.push_back(action);
-        return answers;
+        co_return answers;
     }
     std::vector<PanelCommandActionType> actions;
     bool answers = true;
