@@ -238,12 +238,28 @@ void LayoutScheduleMachine::Arm(platform::DispatcherTimer& timer) {
 
     const auto interval = Parse(boundary) - LumNowPlus(kArmAhead);
     if (interval <= milliseconds{0}) {
-        // Only an entry kept from an earlier schedule can lie behind: re-arming would tick at once, forever.
+        // A step that ran late past the boundary re-plans from now, once; an entry kept from an earlier
+        // schedule that still lies behind would tick at once, forever, and leaves the timer stopped.
+        if (boundary != passedBoundary_) {
+            passedBoundary_ = boundary;
+            LogHelper::LogMessage(FormatText(
+                "MainPage.LayoutScheduleTimer_Tick: the boundary {0} has passed; the schedule is planned again from now",
+                {boundary.value_or("")}));
+            if (stepsRunning_ > 0) {
+                isReplanPending_ = true;
+            } else {
+                platform::Dispatcher::Current().Post([weak = weak_from_this()] {
+                    if (const auto later = weak.lock()) later->ReplanAfterClockStep();
+                });
+            }
+            return;
+        }
         LogHelper::LogMessage(FormatText(
             "MainPage.LayoutScheduleTimer_Tick: the boundary {0} has passed; the layout-schedule timer stays stopped",
             {boundary.value_or("")}));
         return;
     }
+    passedBoundary_.reset();
     isPreScheduledLayout_ = true;
     timer.SetInterval(interval);
     timer.Start();

@@ -91,6 +91,8 @@ private:
     std::uint64_t armSequence_ = 0;
     int stepsRunning_ = 0;
     bool isReplanPending_ = false;
+    // The boundary a late step found passed and re-planned from: a second time, it stays stopped.
+    std::optional<std::string> passedBoundary_;
 };
 
 }  // namespace lumora

@@ -109,6 +109,21 @@ TEST_F(LayoutScheduleMachineTest, TheNextLayoutIsBuiltJustBeforeItsStart) {
     EXPECT_TRUE(machine->isGapBetweenLayout()) << "nothing follows the second entry";
 }
 
+TEST_F(LayoutScheduleMachineTest, AStallPastTheNextBoundaryStillReachesTheLayoutDueNow) {
+    StoreSchedule({{7, "2024-03-15 10:00:00", "2024-03-15 10:05:00"},
+                   {8, "2024-03-15 10:05:00", "2024-03-15 10:06:00"},
+                   {9, "2024-03-15 10:06:00", "2024-03-15 10:15:00"}});
+    Restart();
+    // Layout 8 is being built when the UI thread stands still past its end.
+    RunUntil(At(10, 4, 59, 800));
+    dispatcher.StallFor(std::chrono::seconds{90});
+    RunUntil(At(10, 7, 0));
+    const std::vector<std::string> shown = Lines("shown");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().substr(shown.back().size() - 7), "shown 9");
+    EXPECT_TRUE(machine->layoutScheduleTimer()->IsEnabled()) << "the schedule goes on to the end of layout 9";
+}
+
 TEST_F(LayoutScheduleMachineTest, AGapClearsTheScreenUntilTheNextStart) {
     StoreSchedule({{7, "2024-03-15 10:00:00", "2024-03-15 10:05:00"}, {8, "2024-03-15 10:05:01", "2024-03-15 10:10:00"}});
     Restart();
