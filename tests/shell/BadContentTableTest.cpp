@@ -414,7 +414,7 @@ TEST_F(BadContentTableTest, WidgetsOfAnyTypeAndTheHdmiPlaceholderLeaveTheirRows)
 // The layout's background image and the default background image, both fed the same bad picture.
 class BadBackgroundTest : public BadContentTableTest, public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_P(BadBackgroundTest, BackgroundPicturesThatCannotShowLeaveTheLayoutPlaying) {
+TEST_P(BadBackgroundTest, BackgroundPicturesThatCannotShowLeaveTheLayoutPlayingAndARestartPlays) {
     const std::string picture = BadPictures().at(GetParam());
     ExpectTheRowsWhileTheNeighbourSwitches({}, [&](fakecms::CustomerCatalog& catalog) {
         json::Json& background = catalog.contents.at(106);
@@ -427,6 +427,8 @@ TEST_P(BadBackgroundTest, BackgroundPicturesThatCannotShowLeaveTheLayoutPlaying)
     EXPECT_FALSE(server->RequestsTo("/customer-images/landscape.jpg").empty());
     EXPECT_TRUE(WaitUntil([] { return std::filesystem::exists(LumUtility::LocalFolder() / "Content" / "106"); }, 10s));
     ExpectTheNeighbourSwitches();
+    // The stored pictures show again at the next start.
+    ExpectARestartToPlay();
 }
 
 INSTANTIATE_TEST_SUITE_P(ZeroBytesJunkTruncatedAndBomb, BadBackgroundTest, ::testing::Range<std::size_t>(0, 4));
