@@ -6,6 +6,7 @@
 #include "foundation/LogHelper.h"
 #include "player/LayoutHelper.h"
 #include "player/qt/QtTransitionRunner.h"
+#include "UserControls/LayoutBackgroundAudio.h"
 #include "UserControls/RendererRegistration.h"
 
 namespace lumora::testing {
@@ -13,7 +14,8 @@ namespace lumora::testing {
 InProcessPlayerTest::InProcessPlayerTest() {
     LogHelper::InstallSink(logs);
     RegisterRenderers(*factory);
-    LayoutHelper::Install({factory, std::make_shared<QtTransitionRunner>(), nullptr, nullptr});
+    LayoutHelper::Install(
+        {factory, std::make_shared<QtTransitionRunner>(), std::make_shared<LayoutBackgroundAudio>(), nullptr});
 }
 
 InProcessPlayerTest::~InProcessPlayerTest() {

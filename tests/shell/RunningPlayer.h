@@ -47,8 +47,8 @@ private:
     platform::Task<void> launch_;
 };
 
-// The player's real views offscreen on the Qt dispatcher in real time, its log captured, and a fake
-// server for the player the test runs.
+// The player's real views and background audio offscreen on the Qt dispatcher in real time, its log
+// captured, and a fake server for the player the test runs.
 class InProcessPlayerTest : public ::testing::Test {
 protected:
     InProcessPlayerTest();
