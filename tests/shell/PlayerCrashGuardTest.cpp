@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::int32_t kLayout = 11;
-// The pictures of the layout's main region, two seconds each; the player dies opening the second.
+// The pictures of the layout's main region; the player dies opening the second.
 constexpr std::int32_t kNeighbour = 104;
 constexpr std::int32_t kCrashing = 101;
 constexpr const char* kCrashHook = "LUMORA_TEST_CRASH_OPENING";
@@ -56,6 +56,8 @@ protected:
         crashing["durationInSeconds"] = 2;
         json::Json neighbour = crashing;
         neighbour["contentId"] = kNeighbour;
+        // Long enough that the neighbour has opened, even on a busy machine, before the next item is.
+        neighbour["durationInSeconds"] = 6;
         neighbour["contentVersionId"] = catalog.contents.at(kNeighbour)["contentVersion"];
         neighbour["order"] = 1;
         playlist = json::Json::array({neighbour, crashing});
