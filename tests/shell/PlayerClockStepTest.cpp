@@ -34,9 +34,7 @@ const fs::path kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.
 class PlayerClockStepTest : public ::testing::Test {
 protected:
     PlayerClockStepTest() {
-        const fs::path configuration = context.Context().Paths().configurationFile;
-        std::ofstream(configuration) << R"({"ENCRYPTION_PWD": "0123456789abcdef", "ENCRYPTION_SALT": "fedcba9876543210"})";
-        fs::permissions(configuration, fs::perms::owner_read | fs::perms::owner_write);
+        WriteMediaKeysConfiguration(context.Context().Paths().configurationFile);
         fakecms::CustomerCatalog catalog = ServeSampleCustomerPlaying(server, kLobby, 3h);
         json::Json& playlist = catalog.layouts.at(kLobby)["regions"][0]["globalRegionContentPlaylistContents"];
         for (json::Json& item : playlist) item["durationInSeconds"] = kItemSeconds;

@@ -45,9 +45,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 class PlayerCrashGuardTest : public ::testing::Test {
 protected:
     PlayerCrashGuardTest() {
-        const fs::path configuration = context.Context().Paths().configurationFile;
-        std::ofstream(configuration) << R"({"ENCRYPTION_PWD": "0123456789abcdef", "ENCRYPTION_SALT": "fedcba9876543210"})";
-        fs::permissions(configuration, fs::perms::owner_read | fs::perms::owner_write);
+        WriteMediaKeysConfiguration(context.Context().Paths().configurationFile);
         fakecms::CustomerCatalog catalog = ServeSampleCustomerPlaying(server, kLayout, 2h);
         json::Json& playlist = catalog.layouts.at(kLayout)["regions"][0]["globalRegionContentPlaylistContents"];
         json::Json crashing = playlist[0];

@@ -86,9 +86,7 @@ private:
 class StopRig {
 public:
     StopRig() {
-        const fs::path configuration = context.Context().Paths().configurationFile;
-        std::ofstream(configuration) << R"({"ENCRYPTION_PWD": "0123456789abcdef", "ENCRYPTION_SALT": "fedcba9876543210"})";
-        fs::permissions(configuration, fs::perms::owner_read | fs::perms::owner_write);
+        WriteMediaKeysConfiguration(context.Context().Paths().configurationFile);
         Serve();
         StoreOnboardedDevice(server.BaseUrl());
     }

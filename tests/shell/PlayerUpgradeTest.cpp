@@ -42,15 +42,6 @@ constexpr const char* kOldVersion = "1.0.0.0";
 constexpr const char* kNewVersion = "1.1.0.0";
 constexpr const char* kPackageName = "lumora-1.1.0.0.zip";
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 std::string ReadAll(const fs::path& file) {
     std::ifstream input(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
@@ -138,7 +129,7 @@ protected:
         player = std::make_unique<PlayerProcess>(Home(), Output(), Root() / "current" / "bin" / "lumora",
                                                  PlayerProcess::Companion::Installed);
         int messageId = 0;
-        const bool acknowledged = WaitUntil(
+        const bool acknowledged = PollUntil(
             [&] {
                 try {
                     broker.Publish("push_7", R"({"messageId":)" + std::to_string(++messageId) +
@@ -156,7 +147,7 @@ protected:
     // The one player that runs the version, once it shows its page; none when none does within the time.
     std::optional<pid_t> PlayerUpIn(const std::string& version, std::chrono::seconds timeout) const {
         std::optional<pid_t> found;
-        WaitUntil(
+        PollUntil(
             [&] {
                 const auto processes = ProcessesRunning(Program(version));
                 const std::string up =
@@ -192,7 +183,7 @@ protected:
     // Expects the device back on the old version with a device error naming the new one.
     void ExpectOldVersionWithDeviceError(const std::string& reason) {
         EXPECT_TRUE(PlayerUpIn(kOldVersion, 60s)) << OutputTail();
-        EXPECT_TRUE(WaitUntil([&] { return DeviceErrorNames(reason); }, 30s)) << reason << "\n" << OutputTail();
+        EXPECT_TRUE(PollUntil([&] { return DeviceErrorNames(reason); }, 30s)) << reason << "\n" << OutputTail();
         EXPECT_EQ(fs::read_symlink(Root() / "current"), kOldVersion);
         EXPECT_FALSE(fs::exists(Root() / kNewVersion));
         EXPECT_FALSE(fs::exists(Home() / "LocalState" / kPackageName));

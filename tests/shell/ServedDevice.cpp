@@ -50,6 +50,12 @@ std::unique_ptr<fakecms::DeviceEndpoints> ServeDeviceCommandedOverBroker(fakecms
     return endpoints;
 }
 
+void WriteMediaKeysConfiguration(const std::filesystem::path& configuration) {
+    std::ofstream(configuration) << R"({"ENCRYPTION_PWD": "0123456789abcdef", "ENCRYPTION_SALT": "fedcba9876543210"})";
+    std::filesystem::permissions(configuration,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 void StoreOnboardedDevice(const std::string& baseUrl) {
     using C = LumConstants;
     SettingsHelper::SaveLocalStorageValue(C::API_BASE_URL, baseUrl);

@@ -23,6 +23,10 @@ std::unique_ptr<fakecms::DeviceEndpoints> ServeDeviceCommandedOverBroker(fakecms
                                                                         const std::filesystem::path& configuration,
                                                                         int brokerPort);
 
+// An owner-only configuration file that holds the test keys of the stored media (those the test
+// contexts install) and nothing else.
+void WriteMediaKeysConfiguration(const std::filesystem::path& configuration);
+
 // What onboarding leaves: the server, the device's identity, its first token and its customer.
 void StoreOnboardedDevice(const std::string& baseUrl);
 
