@@ -12,6 +12,8 @@ std::atomic<std::uint64_t> receivedFrames{0};
 std::atomic<std::uint64_t> droppedFrames{0};
 std::mutex firstFramesMutex;
 std::vector<double> firstFramePositions;
+// The newest first frames kept: a player that runs for weeks plays videos without end.
+constexpr std::size_t kKeptFirstFrames = 4096;
 constexpr double kMicrosecondsPerMillisecond = 1000.0;
 }  // namespace
 
@@ -108,6 +110,7 @@ void VideoSurface::paintEvent(QPaintEvent*) {
     if (!firstFramePainted_ && picture_.startTime >= 0) {
         firstFramePainted_ = true;
         std::lock_guard lock(firstFramesMutex);
+        if (firstFramePositions.size() >= kKeptFirstFrames) firstFramePositions.erase(firstFramePositions.begin());
         firstFramePositions.push_back(static_cast<double>(picture_.startTime) / kMicrosecondsPerMillisecond);
     }
 }

@@ -45,7 +45,7 @@ public:
     };
     static FrameCounts ProcessFrameCounts();
     // The stream position of the first frame each surface painted of each source, in milliseconds, in
-    // the order they were painted.
+    // the order they were painted; the newest few thousand.
     static std::vector<double> FirstPaintedFramePositions();
 
 protected:
