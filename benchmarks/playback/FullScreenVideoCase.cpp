@@ -146,10 +146,12 @@ int PlayFullScreen(const std::filesystem::path& clip, int seconds, int argc, cha
 
 bool Succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+// 8-bit 4:2:0 High profile with B-frames, as cameras and editing tools deliver it; left to itself,
+// x264enc takes the test source's 4:4:4 and encodes it in 10 bits.
 bool MakeClip(const std::filesystem::path& clip, int seconds) {
     return Succeeds("gst-launch-1.0 -q videotestsrc num-buffers=" + std::to_string(seconds * 30) +
-                    " ! video/x-raw,width=1920,height=1080,framerate=30/1 ! x264enc speed-preset=ultrafast "
-                    "key-int-max=60 bitrate=8000 ! mp4mux ! filesink location=" +
+                    " ! video/x-raw,format=I420,width=1920,height=1080,framerate=30/1 ! x264enc speed-preset=veryfast "
+                    "key-int-max=60 bitrate=8000 ! video/x-h264,profile=high ! mp4mux ! filesink location=" +
                     clip.string());
 }
 

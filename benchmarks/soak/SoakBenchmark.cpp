@@ -36,6 +36,10 @@ constexpr double kGrowthNoiseMiB = 0.5;
 // Onboarding, the first download and the first office conversions come before the first switch.
 constexpr auto kScheduleLead = 60s;
 constexpr auto kFirstLayoutPatience = 180s;
+// A run that lasts this long also compares the player's memory at these minutes of its life.
+constexpr auto kLongRunFrom = 10min;
+constexpr auto kLongRunTo = 40min;
+constexpr double kLongRunGoalMiB = 10.0;
 
 int IntegerOption(int argc, char** argv, const char* name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -101,8 +105,16 @@ struct VirtualDisplay {
 
 struct Sample {
     int switches = 0;
+    // Since the player started.
+    std::chrono::steady_clock::duration age{};
     benchmark::ProcessMemory memory;
 };
+
+// The first sample at or after the player's age, if the run got there.
+const Sample* SampleAtAge(const std::vector<Sample>& samples, std::chrono::steady_clock::duration age) {
+    const auto found = std::ranges::find_if(samples, [&](const Sample& s) { return s.age >= age; });
+    return found == samples.end() ? nullptr : &*found;
+}
 
 // The least-squares slope of the player's memory over the samples from the warm-up on, per 100 switches.
 double GrowthPer100Switches(const std::vector<Sample>& samples) {
@@ -206,7 +218,8 @@ int main(int argc, char** argv) {
         if (switched != lastSampled) {
             // Halfway through the slot: the layout of the slot is built.
             std::this_thread::sleep_for(slot / 2);
-            samples.push_back({switched, benchmark::ProcessMemory::Of(player->Pid())});
+            samples.push_back(
+                {switched, std::chrono::steady_clock::now() - started, benchmark::ProcessMemory::Of(player->Pid())});
             lastSampled = switched;
             if (switched % 50 == 0) PrintSample("sample", samples.back());
             std::fflush(stdout);
@@ -230,6 +243,14 @@ int main(int argc, char** argv) {
                 static_cast<std::size_t>(samples.end() - warm));
     const int menusPlanned = samples.back().switches / 2;
     std::printf("menus that asked for the news feed: %zu of %d\n", menusShown, menusPlanned);
+    const Sample* atLongRunFrom = SampleAtAge(samples, kLongRunFrom);
+    const Sample* atLongRunTo = SampleAtAge(samples, kLongRunTo);
+    if (atLongRunTo != nullptr) {
+        PrintSample("minute 10", *atLongRunFrom);
+        PrintSample("minute 40", *atLongRunTo);
+    } else {
+        std::printf("minutes 10 to 40: not measured (the run ended before the player's 40th minute)\n");
+    }
     if (!alive) std::printf("the player ended during the soak; see %s\n", playerLog.c_str());
     else if (!stoppedCleanly) std::printf("the player did not stop cleanly; see %s\n", playerLog.c_str());
 
@@ -237,6 +258,10 @@ int main(int argc, char** argv) {
         {"growth of the player's resident memory per 100 switches", growth, kGrowthGoalMiB, kGrowthNoiseMiB, " MiB"},
         {"planned menus not shown", static_cast<double>(std::max<std::ptrdiff_t>(0, menusPlanned - static_cast<std::ptrdiff_t>(menusShown))),
          0, std::max(1.0, 0.05 * menusPlanned), ""}};
+    if (atLongRunTo != nullptr)
+        goals.push_back({"growth of the player's resident memory from its 10th to its 40th minute",
+                         atLongRunTo->memory.processMiB - atLongRunFrom->memory.processMiB, kLongRunGoalMiB, 0,
+                         " MiB"});
     const int verdict = benchmark::ReportVerdicts(goals, check);
     if (!alive || !stoppedCleanly) return 1;
     if (verdict == 0) fs::remove_all(folder);
