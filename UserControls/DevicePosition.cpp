@@ -7,12 +7,15 @@
 
 #include "foundation/LogHelper.h"
 #include "foundation/LumConstants.h"
+#include "platform/DispatcherTimer.h"
 
 namespace lumora {
 
 namespace {
 
 constexpr int kPositionTimeoutMs = 5000;
+// Beyond the source's own time-out, for a source that never reports it.
+constexpr auto kPositionGrace = std::chrono::seconds{2};
 
 std::mutex factoryMutex;
 // Set once a source of the factory failed: later positions do not ask the factory again.
@@ -49,16 +52,26 @@ DevicePosition::DevicePosition(QObject* parent) : QObject(parent) {
         }
     });
     connect(source_, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
-        LogHelper::LogMessage("DevicePosition: the positioning source " + source_->sourceName().toStdString() +
-                              " gave no position (error " + std::to_string(static_cast<int>(error)) +
-                              "); the configured position is used");
-        sourceFailed_ = true;
-        {
-            std::lock_guard lock(factoryMutex);
-            factoryFailed = true;
-        }
-        Answer(ConfiguredPosition());
+        Fail("gave no position (error " + std::to_string(static_cast<int>(error)) + ")");
     });
+    patience_ = std::make_unique<platform::DispatcherTimer>();
+    patience_->SetInterval(std::chrono::milliseconds{kPositionTimeoutMs} + kPositionGrace);
+    patience_->Tick = [this] {
+        if (!waiting_.empty()) Fail("gave no answer in time");
+    };
+}
+
+DevicePosition::~DevicePosition() = default;
+
+void DevicePosition::Fail(const std::string& reason) {
+    LogHelper::LogMessage("DevicePosition: the positioning source " + source_->sourceName().toStdString() + " " +
+                          reason + "; the configured position is used");
+    sourceFailed_ = true;
+    {
+        std::lock_guard lock(factoryMutex);
+        factoryFailed = true;
+    }
+    Answer(ConfiguredPosition());
 }
 
 void DevicePosition::Request(std::function<void(std::optional<GeoPoint>)> done) {
@@ -67,10 +80,13 @@ void DevicePosition::Request(std::function<void(std::optional<GeoPoint>)> done) 
         return;
     }
     waiting_.push_back(std::move(done));
-    if (waiting_.size() == 1) source_->requestUpdate(kPositionTimeoutMs);
+    if (waiting_.size() != 1) return;
+    patience_->Start();
+    source_->requestUpdate(kPositionTimeoutMs);
 }
 
 void DevicePosition::Answer(std::optional<GeoPoint> position) {
+    if (patience_) patience_->Stop();
     for (const auto& done : std::exchange(waiting_, {})) done(position);
 }
 

@@ -144,10 +144,11 @@ TEST_F(WeatherControlTest, APositioningSourceThatAnswersIsPreferredToTheConfigur
     EXPECT_NEAR(std::stod(request.QueryValue("lon")), 11.5167, 1e-4);
 }
 
-// A positioning source that finds no positioning service.
-class FailingSource final : public QGeoPositionInfoSource {
+// A positioning source that finds no positioning service, and says so or not.
+class SourceWithoutPosition final : public QGeoPositionInfoSource {
 public:
-    explicit FailingSource(QObject* parent) : QGeoPositionInfoSource(parent) {}
+    SourceWithoutPosition(QObject* parent, bool reportsFailure)
+        : QGeoPositionInfoSource(parent), reportsFailure_(reportsFailure) {}
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
     PositioningMethods supportedPositioningMethods() const override { return NoPositioningMethods; }
     int minimumUpdateInterval() const override { return 0; }
@@ -155,15 +156,19 @@ public:
     void startUpdates() override {}
     void stopUpdates() override {}
     void requestUpdate(int) override {
-        QMetaObject::invokeMethod(this, [this] { emit errorOccurred(AccessError); }, Qt::QueuedConnection);
+        if (reportsFailure_)
+            QMetaObject::invokeMethod(this, [this] { emit errorOccurred(AccessError); }, Qt::QueuedConnection);
     }
+
+private:
+    bool reportsFailure_;
 };
 
 TEST_F(WeatherControlTest, APositioningSourceThatFailedIsNotCreatedAgainForLaterWeatherItems) {
     int created = 0;
     DevicePosition::SetSourceFactory([&created](QObject* parent) {
         ++created;
-        return new FailingSource(parent);
+        return new SourceWithoutPosition(parent, true);
     });
     for (std::size_t shown = 1; shown <= 3; ++shown) {
         const auto weather = ShowWeather();
@@ -172,6 +177,26 @@ TEST_F(WeatherControlTest, APositioningSourceThatFailedIsNotCreatedAgainForLater
         root->ClearChildren();
         Settle();
     }
+    EXPECT_EQ(created, 1);
+}
+
+TEST_F(WeatherControlTest, APositioningSourceThatNeverAnswersGivesWayToTheConfiguredPositionAfterItsTimeOut) {
+    int created = 0;
+    DevicePosition::SetSourceFactory([&created](QObject* parent) {
+        ++created;
+        return new SourceWithoutPosition(parent, false);
+    });
+    const auto weather = ShowWeather();
+    Advance(6s);
+    EXPECT_EQ(RequestCount(kWeatherPath), 0u);
+    Advance(1s);
+    ASSERT_TRUE(WaitUntil([&] { return RequestCount(kWeatherPath) == 1 && weather->Weather().has_value(); }));
+    EXPECT_EQ(server.RequestsTo(kWeatherPath).back().QueryValue("lat"), "52.52");
+    EXPECT_TRUE(logs->Contains("gave no answer in time"));
+    root->ClearChildren();
+    Settle();
+    const auto next = ShowWeather();
+    ASSERT_TRUE(WaitUntil([&] { return RequestCount(kWeatherPath) == 2; }));
     EXPECT_EQ(created, 1);
 }
 
