@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 
 #include "foundation/LumExtensions.h"
@@ -154,7 +155,8 @@ void CalendarControl::ShowToday() {
         midnight_ = std::make_unique<platform::DispatcherTimer>();
         midnight_->Tick = [this] { ShowToday(); };
     }
-    midnight_->SetInterval(duration_cast<milliseconds>(today + days{1} - now));
+    // Looked at again each minute too, so that a clock set to another day or zone shows within one.
+    midnight_->SetInterval(std::min<milliseconds>(duration_cast<milliseconds>(today + days{1} - now), minutes{1}));
     midnight_->Start();
 }
 

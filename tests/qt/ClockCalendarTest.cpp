@@ -72,5 +72,19 @@ TEST_F(ClockCalendarTest, TodayAndThisMonthsWeekendsAreColouredAndTheCalendarTur
     EXPECT_EQ(calendar->Today(), 2026y / 2 / 2);
 }
 
+TEST_F(ClockCalendarTest, AClockSetToAnotherDayOrZoneTurnsTheCalendarWithinAMinute) {
+    SetServerTime(2026y / 3 / 2, 12h);
+    const auto calendar = Show<CalendarControl>(FeedFixture::Item(MediaContentType::WidgetCalendar, 603, ""));
+    ASSERT_EQ(calendar->Today(), 2026y / 3 / 2);
+    SetServerTime(2026y / 3 / 1, 23h);
+    Advance(1min);
+    EXPECT_EQ(calendar->Today(), 2026y / 3 / 1);
+    dispatcher.VirtualClock().SetUtcOffset(dispatcher.VirtualClock().UtcOffsetAt({}) + 2h);
+    Advance(1min);
+    EXPECT_EQ(calendar->Today(), 2026y / 3 / 2);
+    Advance(23h);
+    EXPECT_EQ(calendar->Today(), 2026y / 3 / 3);
+}
+
 }  // namespace
 }  // namespace lumora::testing
