@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
         std::printf("lumora %s\n", lumora::LumUtility::GetAppCurrentVersion().c_str());
         return 0;
     }
-    const lumora::platform::DrawingPath drawingPath = lumora::platform::ChooseDrawingPath();
+    // Before any thread allocates (the drawing path's probe starts the GL driver's threads): the cap
+    // is read when the second arena is made.
     lumora::platform::HeapTrimmer::LimitArenas();
+    const lumora::platform::DrawingPath drawingPath = lumora::platform::ChooseDrawingPath();
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);

@@ -27,6 +27,10 @@ std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::
     std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
                                  "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
     if (companion == PlayerProcess::Companion::None) own.push_back("LUMORA_COMPANION=" + (home / "no-companion").string());
+    for (const std::string& setting : extra) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(own, [&name](const std::string& mine) { return mine.starts_with(name); });
+    }
     own.insert(own.end(), extra.begin(), extra.end());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -16,7 +16,7 @@ bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // The player executable beside the test binary, started as a child process on a data folder: offscreen,
 // without a companion (unless told to use the one beside the executable), its output appended to a file,
-// with the extra variables ("NAME=value") set. Killed with SIGKILL and reaped at the latest when the
+// with the extra variables ("NAME=value") set, which replace its own. Killed with SIGKILL and reaped at the latest when the
 // object goes.
 class PlayerProcess {
 public:
@@ -30,6 +30,7 @@ public:
     PlayerProcess& operator=(const PlayerProcess&) = delete;
 
     static std::filesystem::path Executable();
+    pid_t Pid() const { return pid_; }
 
     // SIGKILL, then waits until the child is gone.
     void Kill();
