@@ -42,13 +42,25 @@
 #include "Views/SettingsViewModel.h"
 #include "Views/PageSettings.h"
 
+namespace {
+
+// Applies the probed drawing path and logs it, the first time.
+void ApplyProbedDrawingPath(lumora::platform::DrawingPathProbe& probe) {
+    static bool logged = false;
+    const lumora::platform::DrawingPath& path = probe.Apply();
+    if (const std::string line = lumora::platform::DescribeDrawingPath(path); !logged && !line.empty())
+        lumora::LogHelper::LogMessage(line);
+    logged = true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // The self-check of an installed tree: the program and its libraries load.
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::printf("lumora %s\n", lumora::LumUtility::GetAppCurrentVersion().c_str());
         return 0;
     }
-    const lumora::platform::DrawingPath drawingPath = lumora::platform::ChooseDrawingPath();
     lumora::platform::HeapTrimmer::LimitArenas();
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
@@ -70,8 +82,6 @@ int main(int argc, char** argv) {
     const auto pushService = lumora::platform::UnifiedPushChannelManager::Install();
     lumora::InstallDatabaseLogSink();
     lumora::CrashGuard::Start();
-    if (const std::string line = lumora::platform::DescribeDrawingPath(drawingPath); !line.empty())
-        lumora::LogHelper::LogMessage(line);
     lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
     const auto panelHelper = lumora::PanelHelper::Install(
@@ -86,8 +96,13 @@ int main(int argc, char** argv) {
     lumora::IPageViewModel::InstallFactory([] { return lumora::SettingsViewModel::Create(); });
     lumora::platform::UDisksDriveWatcher::InstallWhereAvailable();
     lumora::MainPage::InstallPageSettings(&lumora::PageSettings::ForPage);
-    lumora::MainPage::InstallTouchPopupView(
-        [](QWidget& page) { return std::make_shared<lumora::TouchPopupView>(page); });
+    // Nothing writes the environment from here on; the probe runs beside the launch.
+    lumora::platform::DrawingPathProbe drawingPath;
+    // The main page is made before any layout of it, and so before its first video or web view.
+    lumora::MainPage::InstallTouchPopupView([&drawingPath](QWidget& page) {
+        ApplyProbedDrawingPath(drawingPath);
+        return std::make_shared<lumora::TouchPopupView>(page);
+    });
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });

@@ -40,7 +40,6 @@ using C = LumConstants;
 
 constexpr int FULL_SCREEN_ATTEMPTS = 500;
 constexpr auto FULL_SCREEN_RETRY_DELAY = std::chrono::milliseconds{10};
-constexpr auto DIMENSION_SETTLE_DELAY = std::chrono::milliseconds{1000};
 // How long the stop waits for pool jobs (transfers end at once) and for the last log lines.
 constexpr auto POOL_STOP_GRACE = std::chrono::milliseconds{10000};
 constexpr auto LOG_STOP_PATIENCE = std::chrono::milliseconds{5000};

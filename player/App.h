@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+
+    // The launch's wait for the full-screen window's size to settle before the size is stored.
+    static constexpr std::chrono::milliseconds DIMENSION_SETTLE_DELAY{1000};
 
     // The running application object; null before one is created.
     static App* Current();

@@ -26,7 +26,6 @@ constexpr milliseconds kPickAhead{LumConstants::CAMPAIGN_PRELOAD_OFFSET};
 constexpr milliseconds kArmAhead{LumConstants::CAMPAIGN_PRELOAD_OFFSET - LumConstants::SCHEDULE_TIMER_TICK_DELAY};
 constexpr milliseconds kFirstTick{LumConstants::LAYOUT_SCHEDULE_TIMER_START_DURATION};
 constexpr milliseconds kAdvertisementFullScreenDelay{1000};
-constexpr milliseconds kOldLayoutOverlap{500};
 
 platform::LocalTime LumNowPlus(milliseconds ahead) {
     return LumExtensions::ToLumTime(platform::Clock::Current().LocalNow() + ahead);
