@@ -10,6 +10,7 @@
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/TextFormat.h"
 #include "platform/Dispatcher.h"
+#include "player/App.h"
 #include "player/LayoutHelper.h"
 #include "server/PlayerLayoutAssembly.h"
 
@@ -318,6 +319,7 @@ platform::Task<void> LayoutScheduleMachine::CreatePlayerLayoutAsync(std::optiona
                     }
                     host_->SetScreenshotTimerLayoutStart();
                     grdLayout->SetVisible(true);
+                    if (App* app = App::Current()) app->LayoutShown();
                     if (!isUpcomingAd_ && isAdvertisementCurrentlyPlaying_) {
                         co_await host_->RestoreLum();
                         co_await platform::Delay(kAdvertisementFullScreenDelay);
