@@ -18,6 +18,7 @@
 #include "foundation/LumEventListner.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/NetworkUtility.h"
+#include "platform/qt/WebEngineProcess.h"
 
 namespace lumora {
 
@@ -110,6 +111,7 @@ void WebControl::InitializeControls() {
     }
     if (webViewProgressRing_) gridLayout_->removeWidget(webViewProgressRing_);
 
+    platform::StartWebEngineGraphics();
     view_ = new QWebEngineView(grdContainer_);
     view_->hide();
     if (!webViewProgressRing_) {

@@ -42,16 +42,27 @@
 #include "Views/SettingsViewModel.h"
 #include "Views/PageSettings.h"
 
+namespace {
+
+// Applies the probed drawing path and logs it, the first time.
+void ApplyProbedDrawingPath(lumora::platform::DrawingPathProbe& probe) {
+    static bool logged = false;
+    const lumora::platform::DrawingPath& path = probe.Apply();
+    if (const std::string line = lumora::platform::DescribeDrawingPath(path); !logged && !line.empty())
+        lumora::LogHelper::LogMessage(line);
+    logged = true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // The self-check of an installed tree: the program and its libraries load.
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::printf("lumora %s\n", lumora::LumUtility::GetAppCurrentVersion().c_str());
         return 0;
     }
-    // Before any thread allocates (the drawing path's probe starts the GL driver's threads): the cap
-    // is read when the second arena is made.
+    // Before any thread allocates: the cap is read when the second arena is made.
     lumora::platform::HeapTrimmer::LimitArenas();
-    const lumora::platform::DrawingPath drawingPath = lumora::platform::ChooseDrawingPath();
     lumora::platform::PrepareWebEngineProcess();
     lumora::LumApplication application(argc, argv);
     QApplication::setApplicationName(lumora::LumConstants::APP_NAME);
@@ -72,8 +83,6 @@ int main(int argc, char** argv) {
     const auto pushService = lumora::platform::UnifiedPushChannelManager::Install();
     lumora::InstallDatabaseLogSink();
     lumora::CrashGuard::Start();
-    if (const std::string line = lumora::platform::DescribeDrawingPath(drawingPath); !line.empty())
-        lumora::LogHelper::LogMessage(line);
     lumora::StoredMediaKeys::LogProblems();
     lumora::LumUtility::InstallDownloadStateServices();
     const auto panelHelper = lumora::PanelHelper::Install(
@@ -88,8 +97,13 @@ int main(int argc, char** argv) {
     lumora::IPageViewModel::InstallFactory([] { return lumora::SettingsViewModel::Create(); });
     lumora::platform::UDisksDriveWatcher::InstallWhereAvailable();
     lumora::MainPage::InstallPageSettings(&lumora::PageSettings::ForPage);
-    lumora::MainPage::InstallTouchPopupView(
-        [](QWidget& page) { return std::make_shared<lumora::TouchPopupView>(page); });
+    // Nothing writes the environment from here on; the probe runs beside the launch.
+    lumora::platform::DrawingPathProbe drawingPath;
+    // The main page is made before any layout of it, and so before its first video or web view.
+    lumora::MainPage::InstallTouchPopupView([&drawingPath](QWidget& page) {
+        ApplyProbedDrawingPath(drawingPath);
+        return std::make_shared<lumora::TouchPopupView>(page);
+    });
     lumora::AppFrame frame;
     lumora::App app(std::make_shared<lumora::QtAppWindow>(frame));
     app.SetExitRequest([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });

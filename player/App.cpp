@@ -40,7 +40,6 @@ using C = LumConstants;
 
 constexpr int FULL_SCREEN_ATTEMPTS = 500;
 constexpr auto FULL_SCREEN_RETRY_DELAY = std::chrono::milliseconds{10};
-constexpr auto DIMENSION_SETTLE_DELAY = std::chrono::milliseconds{1000};
 // How long the stop waits for pool jobs (transfers end at once) and for the last log lines.
 constexpr auto POOL_STOP_GRACE = std::chrono::milliseconds{10000};
 constexpr auto LOG_STOP_PATIENCE = std::chrono::milliseconds{5000};
@@ -191,13 +190,7 @@ platform::Task<void> App::InitializeLumApp() {
         SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_PPT_IN_PROGRESS, false);
         SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME);
     });
-    try {
-        // Named: GCC 12 miscompiles a co_await on a temporary argument in the condition of an if that throws.
-        const bool started = co_await platform::CompanionLauncher::LaunchAsync(C::GROUP_ACTION_IS_OFFICE_INSTALLED);
-        if (!started) throw std::runtime_error("The companion process could not be started");
-    } catch (const std::exception& ex) {
-        LogHelper::ExceptionLogging(ex, "MS Office full trust");
-    }
+    RunInitializationStep(caller, [this] { ScheduleOfficeCheck(); });
     RunInitializationStep(caller, [] { LumUtility::StartCursorVisibilityTimer(); });
     BackgroundWork::Start(
         [] { LumUtility::WriteTextInMyDocument(C::APP_PACKAGE_PATH, LumUtility::LocalFolder().string()); },
@@ -214,6 +207,40 @@ platform::Task<void> App::InitializeLumApp() {
     RunInitializationStep(caller, [this] {
         if (!SaveLumAppDimension()) window_->SetPreferredMinSize(LumUtility::GetLumAppDimension());
     });
+}
+
+void App::ScheduleOfficeCheck() {
+    if (layoutShown_) {
+        [[maybe_unused]] auto check = CheckOfficeInstalled();
+        return;
+    }
+    if (!officeCheckTimer_) {
+        officeCheckTimer_ = std::make_shared<platform::DispatcherTimer>();
+        officeCheckTimer_->SetInterval(OFFICE_CHECK_PATIENCE);
+        officeCheckTimer_->Tick = [timer = std::weak_ptr<platform::DispatcherTimer>(officeCheckTimer_)] {
+            if (const auto ticked = timer.lock()) ticked->Stop();
+            [[maybe_unused]] auto check = CheckOfficeInstalled();
+        };
+    }
+    if (!officeCheckTimer_->IsEnabled()) officeCheckTimer_->Start();
+}
+
+void App::LayoutShown() {
+    if (layoutShown_) return;
+    layoutShown_ = true;
+    if (!officeCheckTimer_ || !officeCheckTimer_->IsEnabled()) return;
+    officeCheckTimer_->Stop();
+    [[maybe_unused]] auto check = CheckOfficeInstalled();
+}
+
+platform::Task<void> App::CheckOfficeInstalled() {
+    try {
+        // Named: GCC 12 miscompiles a co_await on a temporary argument in the condition of an if that throws.
+        const bool started = co_await platform::CompanionLauncher::LaunchAsync(C::GROUP_ACTION_IS_OFFICE_INSTALLED);
+        if (!started) throw std::runtime_error("The companion process could not be started");
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MS Office full trust");
+    }
 }
 
 platform::Task<void> App::RestoreLum() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/DispatcherTimer.h"
 #include "platform/StopSequence.h"
 #include "platform/Task.h"
 #include "player/IAppWindow.h"
@@ -34,6 +36,9 @@ public:
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+
+    // The launch's wait for the full-screen window's size to settle before the size is stored.
+    static constexpr std::chrono::milliseconds DIMENSION_SETTLE_DELAY{1000};
 
     // The running application object; null before one is created.
     static App* Current();
@@ -126,6 +131,12 @@ public:
 
     IAppWindow& Window() { return *window_; }
 
+    // The first layout is on the screen: the companion's office check, which the launch leaves for
+    // then, starts now. UI thread.
+    void LayoutShown();
+    // How long the launch's office check waits for the first layout at the most.
+    static constexpr std::chrono::seconds OFFICE_CHECK_PATIENCE{10};
+
     // The ordered stop. Parts with timers, threads or queues of their own add their steps here; the
     // application's own are added at construction: the dispatcher closed (Timers), transfers told to
     // end (Intake), the shared pool drained and joined (Workers), the proof-of-play queue written and
@@ -152,9 +163,15 @@ private:
     // Test and set of the upgrade guard in one step: false when a check is running.
     static bool TryStartUpgradeCheck();
 
+    // The office check at once once a layout has shown, else when the first one shows or the patience is over.
+    void ScheduleOfficeCheck();
+    static platform::Task<void> CheckOfficeInstalled();
+
     std::shared_ptr<IAppWindow> window_;
     std::function<void()> exitRequest_;
     platform::StopSequence stopping_;
+    bool layoutShown_ = false;
+    std::shared_ptr<platform::DispatcherTimer> officeCheckTimer_;
 };
 
 }  // namespace lumora

@@ -10,6 +10,7 @@
 #include "foundation/LumUtilityPowerSchedule.h"
 #include "foundation/TextFormat.h"
 #include "platform/Dispatcher.h"
+#include "player/App.h"
 #include "player/LayoutHelper.h"
 #include "server/PlayerLayoutAssembly.h"
 
@@ -26,7 +27,6 @@ constexpr milliseconds kPickAhead{LumConstants::CAMPAIGN_PRELOAD_OFFSET};
 constexpr milliseconds kArmAhead{LumConstants::CAMPAIGN_PRELOAD_OFFSET - LumConstants::SCHEDULE_TIMER_TICK_DELAY};
 constexpr milliseconds kFirstTick{LumConstants::LAYOUT_SCHEDULE_TIMER_START_DURATION};
 constexpr milliseconds kAdvertisementFullScreenDelay{1000};
-constexpr milliseconds kOldLayoutOverlap{500};
 
 platform::LocalTime LumNowPlus(milliseconds ahead) {
     return LumExtensions::ToLumTime(platform::Clock::Current().LocalNow() + ahead);
@@ -319,6 +319,7 @@ platform::Task<void> LayoutScheduleMachine::CreatePlayerLayoutAsync(std::optiona
                     }
                     host_->SetScreenshotTimerLayoutStart();
                     grdLayout->SetVisible(true);
+                    if (App* app = App::Current()) app->LayoutShown();
                     if (!isUpcomingAd_ && isAdvertisementCurrentlyPlaying_) {
                         co_await host_->RestoreLum();
                         co_await platform::Delay(kAdvertisementFullScreenDelay);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ public:
     ~LayoutScheduleMachine();
     LayoutScheduleMachine(const LayoutScheduleMachine&) = delete;
     LayoutScheduleMachine& operator=(const LayoutScheduleMachine&) = delete;
+
+    // How long a new layout is built beside the old one before it is shown.
+    static constexpr std::chrono::milliseconds kOldLayoutOverlap{500};
 
     // Reads the schedule and (re)starts the timer with a first tick after 200 ms; nothing on a
     // weekly off-day.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -73,16 +74,36 @@ std::string ProbeOpenGlRenderer() {
     return renderer;
 }
 
-DrawingPath ChooseDrawingPath() {
+DrawingPath ProbeDrawingPath() {
     DrawingPath path;
     if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") || !DrawsOnX11()) return path;
     path.probed = true;
     path.renderer = ProbeOpenGlRenderer();
     path.software = path.renderer.empty() || IsSoftwareRenderer(path.renderer);
-    if (!path.software) return path;
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     return path;
+}
+
+void ApplyDrawingPath(const DrawingPath& path) {
+    if (!path.probed || !path.software) return;
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    // Through Qt rather than the environment: other threads may read the environment by now.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) QQuickWindow::setSceneGraphBackend("software");
+}
+
+DrawingPath ChooseDrawingPath() {
+    const DrawingPath path = ProbeDrawingPath();
+    ApplyDrawingPath(path);
+    return path;
+}
+
+DrawingPathProbe::DrawingPathProbe() : probe_(std::async(std::launch::async, ProbeDrawingPath)) {}
+
+const DrawingPath& DrawingPathProbe::Apply() {
+    if (!applied_) {
+        applied_ = probe_.get();
+        ApplyDrawingPath(*applied_);
+    }
+    return *applied_;
 }
 
 std::string DescribeDrawingPath(const DrawingPath& path) {

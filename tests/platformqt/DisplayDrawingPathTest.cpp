@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -15,13 +16,15 @@ namespace {
 
 using Values = std::map<std::string, std::optional<std::string>>;
 
-// The variables and the attribute the choice reads and writes, set as given (none: unset) and
-// restored afterwards.
+// The variables, the attribute and the Qt Quick backend the choice reads and writes, set as given
+// (none: unset) and restored afterwards.
 class ScopedDrawingEnvironment {
 public:
     explicit ScopedDrawingEnvironment(const Values& values)
-        : rasterWidgets_(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets)) {
+        : rasterWidgets_(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets)),
+          quickBackend_(QQuickWindow::sceneGraphBackend()) {
         QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
+        QQuickWindow::setSceneGraphBackend(QString());
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QT_XCB_GL_INTEGRATION",
                                  "QT_QUICK_BACKEND"}) {
             saved_[name] = Get(name);
@@ -32,6 +35,7 @@ public:
     ~ScopedDrawingEnvironment() {
         for (const auto& [name, value] : saved_) Set(name, value);
         QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, rasterWidgets_);
+        QQuickWindow::setSceneGraphBackend(quickBackend_);
     }
 
     static std::optional<std::string> Get(const char* name) {
@@ -47,6 +51,7 @@ private:
             ::unsetenv(name.c_str());
     }
     bool rasterWidgets_;
+    QString quickBackend_;
     Values saved_;
 };
 
@@ -69,11 +74,15 @@ TEST(DisplayDrawingPathTest, AnX11DisplayWithoutAGpuDrawsInSoftwareAndPresetChoi
     LUMORA_REQUIRE_SERVICE(server.Started(), "Xvfb did not start");
     {
         ScopedDrawingEnvironment environment({{"DISPLAY", server.Display()}});
-        const DrawingPath path = ChooseDrawingPath();
+        const DrawingPath path = ProbeDrawingPath();
         EXPECT_TRUE(path.probed);
         EXPECT_TRUE(path.software) << path.renderer;
+        // The probe, which runs beside the start, changes nothing itself.
+        EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), "");
+        ApplyDrawingPath(path);
         EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
-        EXPECT_EQ(ScopedDrawingEnvironment::Get("QT_QUICK_BACKEND"), "software");
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), "software");
         // The web engine needs Qt's OpenGL integration, so it stays.
         EXPECT_EQ(ScopedDrawingEnvironment::Get("QT_XCB_GL_INTEGRATION"), std::nullopt);
         EXPECT_NE(DescribeDrawingPath(path).find("no GPU"), std::string::npos) << DescribeDrawingPath(path);
@@ -82,7 +91,7 @@ TEST(DisplayDrawingPathTest, AnX11DisplayWithoutAGpuDrawsInSoftwareAndPresetChoi
         ScopedDrawingEnvironment environment(
             {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}, {"QT_QUICK_BACKEND", "rhi"}});
         EXPECT_TRUE(ChooseDrawingPath().software);
-        EXPECT_EQ(ScopedDrawingEnvironment::Get("QT_QUICK_BACKEND"), "rhi");
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), "");
     }
     {
         ScopedDrawingEnvironment environment({{"DISPLAY", server.Display()}, {"QT_XCB_GL_INTEGRATION", "xcb_egl"}});
@@ -99,7 +108,7 @@ TEST(DisplayDrawingPathTest, OtherPlatformsAreLeftAlone) {
         EXPECT_FALSE(path.probed);
         EXPECT_EQ(DescribeDrawingPath(path), "");
         EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
-        EXPECT_EQ(ScopedDrawingEnvironment::Get("QT_QUICK_BACKEND"), std::nullopt);
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), "");
     }
 }
 

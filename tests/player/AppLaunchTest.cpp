@@ -109,8 +109,39 @@ TEST_F(AppLaunchTest, InitialisationPreparesLocalStateAndTheWindow) {
     EXPECT_EQ(window->fullScreenRequests, 4);
     EXPECT_EQ(platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_APP_WIDTH)), "1920");
     EXPECT_EQ(platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_APP_HEIGHT)), "1080");
-    LogHelper::WaitUntilIdle();
-    EXPECT_TRUE(logs->Contains("MS Office full trust"));
+}
+
+// The companion's office check has no part in the first layout: it starts when that layout shows, or
+// once its patience is over when none shows, and at once at a launch after a layout has shown.
+TEST_F(AppLaunchTest, TheOfficeCheckStartsWithTheFirstLayoutOrAfterItsPatience) {
+    StoreOnboardedDevice();
+    ::setenv("LUMORA_COMPANION", (LumUtility::LocalFolder() / "no-companion").c_str(), 1);
+    constexpr const char* kOfficeCheckFailed = "MS Office full trust";
+    const auto checksAfter = [&](std::chrono::milliseconds virtualTime) {
+        for (auto waited = 0ms; waited < virtualTime; waited += 100ms) {
+            dispatcher.RunUntilIdle();
+            dispatcher.AdvanceBy(100ms);
+        }
+        dispatcher.RunUntilIdle();
+        LogHelper::WaitUntilIdle();
+        return logs->Count(kOfficeCheckFailed);
+    };
+
+    Launch({});
+    EXPECT_EQ(checksAfter(App::OFFICE_CHECK_PATIENCE - 2s), 0u);
+    app.LayoutShown();
+    EXPECT_EQ(checksAfter(1s), 1u);
+    EXPECT_EQ(checksAfter(App::OFFICE_CHECK_PATIENCE), 1u) << "the patience ran out after the check had started";
+    app.LayoutShown();
+    Launch({});
+    EXPECT_EQ(checksAfter(1s), 2u);
+
+    App withoutLayout{window};
+    platform::Task<void> launch = withoutLayout.OnLaunched({});
+    RunInVirtualTime(dispatcher, launch);
+    EXPECT_EQ(checksAfter(App::OFFICE_CHECK_PATIENCE - 2s), 2u);
+    EXPECT_EQ(checksAfter(2s), 3u);
+    ::unsetenv("LUMORA_COMPANION");
 }
 
 TEST_F(AppLaunchTest, PrelaunchInitialisesButNeitherNavigatesNorActivates) {

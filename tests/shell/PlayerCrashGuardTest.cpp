@@ -75,10 +75,7 @@ protected:
         std::ifstream input(context.Root() / "player-output.log", std::ios::binary);
         return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
     }
-    std::string OutputTail() const {
-        const std::string output = Output();
-        return output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
-    }
+    std::string OutputTail() const { return testing::OutputTail(context.Root() / "player-output.log"); }
 
     // How many rows of the query the player's database holds; 0 while it cannot be read.
     std::int64_t Count(const std::string& query, std::int32_t contentId, const std::string& text) const {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,17 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The test's environment with the player's own variables replaced.
+// The test's environment with the player's own variables replaced; the extra ones win over the defaults.
 std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::Companion companion,
                                            const std::vector<std::string>& extra) {
-    std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
-                                 "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
-    if (companion == PlayerProcess::Companion::None) own.push_back("LUMORA_COMPANION=" + (home / "no-companion").string());
-    for (const std::string& setting : extra) {
-        const std::string name = setting.substr(0, setting.find('=') + 1);
-        std::erase_if(own, [&name](const std::string& mine) { return mine.starts_with(name); });
-    }
-    own.insert(own.end(), extra.begin(), extra.end());
+    std::vector<std::string> own = extra;
+    const auto add = [&own](const std::string& variable) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::ranges::none_of(own, [&name](const std::string& setting) { return setting.starts_with(name); }))
+            own.push_back(variable);
+    };
+    add("QT_QPA_PLATFORM=offscreen");
+    add("LUMORA_HOME=" + home.string());
+    add("XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string());
+    if (companion == PlayerProcess::Companion::None) add("LUMORA_COMPANION=" + (home / "no-companion").string());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
@@ -54,6 +58,12 @@ bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds{50});
     }
     return true;
+}
+
+std::string OutputTail(const fs::path& output) {
+    std::ifstream input(output, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+    return text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
 }
 
 // The single-instance socket that a killed player leaves goes with the data folder.

@@ -14,10 +14,13 @@ namespace lumora::testing {
 // Polls the condition every 50 ms until it holds (true) or the time-out has passed (false).
 bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
+// The last few thousand characters of a player's output file, for a failure message.
+std::string OutputTail(const std::filesystem::path& output);
+
 // The player executable beside the test binary, started as a child process on a data folder: offscreen,
 // without a companion (unless told to use the one beside the executable), its output appended to a file,
-// with the extra variables ("NAME=value") set, which replace its own. Killed with SIGKILL and reaped at the latest when the
-// object goes.
+// with the extra variables ("NAME=value") set, which replace the defaults of the same names. Killed
+// with SIGKILL and reaped at the latest when the object goes.
 class PlayerProcess {
 public:
     enum class Companion { None, Installed };
@@ -30,6 +33,7 @@ public:
     PlayerProcess& operator=(const PlayerProcess&) = delete;
 
     static std::filesystem::path Executable();
+
     pid_t Pid() const { return pid_; }
 
     // SIGKILL, then waits until the child is gone.
