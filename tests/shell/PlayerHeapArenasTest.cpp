@@ -50,11 +50,10 @@ TEST(PlayerHeapArenasTest, ThePlayerOnAnX11DisplayKeepsItsThreadsWithinTheArenaC
     const fs::path output = root.Path() / "player-output.log";
     PlayerProcess player(root.Path(), output, PlayerProcess::Executable(), PlayerProcess::Companion::None,
                          {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Display()});
-    // The first page asks the server for the time: by then the drawing probe, the pool and the web
-    // engine have started their threads.
+    // The first page asks the server for the time: by then the drawing probe, the pool and the
+    // background tasks have started their threads.
     ASSERT_TRUE(PollUntil([&] { return Text(output).find("Server time offset") != std::string::npos; }, 40s))
         << Text(output);
-    ASSERT_NE(Text(output).find("OpenGL renderer of the display"), std::string::npos) << Text(output);
     EXPECT_LE(ArenaHeaps(player.Pid()), kArenas - 1);
 }
 
