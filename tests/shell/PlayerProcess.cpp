@@ -43,15 +43,6 @@ std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::
 
 }  // namespace
 
-bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds{50});
-    }
-    return true;
-}
-
 // The single-instance socket that a killed player leaves goes with the data folder.
 fs::path PlayerProcess::RuntimeFolder(const fs::path& home) { return home / "runtime"; }
 

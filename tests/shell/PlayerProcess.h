@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace lumora::testing {
+#include "support/PollUntil.h"
 
-// Polls the condition every 50 ms until it holds (true) or the time-out has passed (false).
-bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+namespace lumora::testing {
 
 // The player executable beside the test binary, started as a child process on a data folder: offscreen,
 // without a companion (unless told to use the one beside the executable), its output appended to a file,
