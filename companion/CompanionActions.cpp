@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "companion/CompanionLog.h"
 #include "companion/HtmlContentCopy.h"
 #include "companion/OfficeConversion.h"
 #include "companion/PlayerUpgrade.h"
@@ -12,7 +13,6 @@
 #include "foundation/LumUtilityDocuments.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
-#include "platform/DiagnosticLog.h"
 
 namespace lumora::companion {
 
@@ -36,7 +36,7 @@ std::optional<fs::path> MediaFolderEntry(const char* key) {
         path.parent_path().lexically_normal() == mediaFolder.lexically_normal()) {
         return path;
     }
-    platform::WriteDiagnostic(std::string("companion: the setting ") + key + " names no entry of the media folder");
+    CompanionLog(std::string("the setting ") + key + " names no entry of the media folder");
     return std::nullopt;
 }
 
@@ -44,7 +44,7 @@ std::optional<fs::path> MediaFolderEntry(const char* key) {
 ActionResult ConvertDocument(const char* documentKey, const char* folderKey, const char* inProgressKey) {
     const auto soffice = FindSoffice();
     if (!soffice) {
-        platform::WriteDiagnostic("companion: soffice is not installed; documents cannot be converted");
+        CompanionLog("soffice is not installed; documents cannot be converted");
         return ActionResult::Failed;
     }
     const auto document = MediaFolderEntry(documentKey);
@@ -61,8 +61,7 @@ ActionResult ConvertDocument(const char* documentKey, const char* folderKey, con
 CompanionActions::CompanionActions() {
     for (const char* group : kScreenCaptureGroups) {
         actions_.emplace(group, [name = std::string(group)] {
-            platform::WriteDiagnostic("companion: " + name +
-                                      " refused: the player takes its screenshots itself, the companion takes none");
+            CompanionLog(name + " refused: the player takes its screenshots itself, the companion takes none");
             return ActionResult::Failed;
         });
     }
@@ -86,7 +85,7 @@ CompanionActions::CompanionActions() {
 ActionResult CompanionActions::Run(const std::string& groupId) const {
     const auto found = actions_.find(groupId);
     if (found == actions_.end()) {
-        platform::WriteDiagnostic("companion: unknown group id \"" + groupId + "\"");
+        CompanionLog("unknown group id \"" + groupId + "\"");
         return ActionResult::UnknownGroup;
     }
     return found->second();

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "companion/CompanionLog.h"
 #include "companion/ContentCopy.h"
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/AppContext.h"
-#include "platform/DiagnosticLog.h"
 
 namespace lumora::companion {
 
@@ -23,8 +23,7 @@ std::optional<fs::path> HandedOverFolder(const char* key, const fs::path& root) 
     const std::string path = platform::ToText(SettingsHelper::GetLocalStorageValue(key));
     std::optional<fs::path> folder = ConfinedFolder(root, path);
     if (!folder)
-        platform::WriteDiagnostic(std::string("companion: the setting ") + key + " (" + path +
-                                  ") names no folder inside " + root.string());
+        CompanionLog(std::string("the setting ") + key + " (" + path + ") names no folder inside " + root.string());
     return folder;
 }
 
@@ -40,25 +39,24 @@ ActionResult CopyHtmlContentToLocal() {
     const auto source = HandedOverFolder(C::HTML_CONTENT_SOURCE_PATH, platform::AppContext::Current().Paths().documentsFolder);
     auto destination = HandedOverFolder(C::HTML_CONTENT_DESTINATION_PATH, localFolder);
     if (destination && destination->parent_path() != localFolder) {
-        platform::WriteDiagnostic("companion: " + destination->string() + " is no folder of the local folder itself");
+        CompanionLog(destination->string() + " is no folder of the local folder itself");
         destination.reset();
     }
     if (!source || !destination) return ActionResult::Failed;
     std::error_code error;
     if (fs::exists(fs::symlink_status(*destination, error)) && !fs::exists(CopyMark(*destination), error)) {
-        platform::WriteDiagnostic("companion: " + destination->string() +
-                                  " is the player's own, not an earlier copy; it is kept and nothing is copied");
+        CompanionLog(destination->string() +
+                     " is the player's own, not an earlier copy; it is kept and nothing is copied");
         return ActionResult::Failed;
     }
     try {
         WriteFileAtomically(CopyMark(*destination), {});
         CopyTreeAside(*source, *destination, CopyMode::Replace);
     } catch (const std::exception& failure) {
-        platform::WriteDiagnostic("companion: the web pages were not copied to " + destination->string() + ": " +
-                                  failure.what());
+        CompanionLog("the web pages were not copied to " + destination->string() + ": " + failure.what());
         return ActionResult::Failed;
     }
-    platform::WriteDiagnostic("companion: the web pages are copied to " + destination->string());
+    CompanionLog("the web pages are copied to " + destination->string());
     return ActionResult::Done;
 }
 

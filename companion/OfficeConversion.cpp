@@ -17,16 +17,14 @@
 #include <string>
 #include <system_error>
 
+#include "companion/CompanionLog.h"
 #include "foundation/LumUtilityDocuments.h"
-#include "platform/DiagnosticLog.h"
 
 namespace lumora::companion {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void Log(const std::string& text) { platform::WriteDiagnostic("companion: " + text); }
 
 // An exclusive lock on a file beside the page folder, held while the object lives.
 class ConversionLock {
@@ -73,18 +71,18 @@ bool RunSoffice(const fs::path& soffice, const QStringList& arguments, std::chro
     process.setChildProcessModifier([] { ::setsid(); });
     process.start();
     if (!process.waitForStarted()) {
-        Log("soffice could not be started: " + process.errorString().toStdString());
+        CompanionLog("soffice could not be started: " + process.errorString().toStdString());
         return false;
     }
     const qint64 group = process.processId();
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
-        Log("soffice did not finish within " + std::to_string(timeout.count()) + " ms; it is stopped");
+        CompanionLog("soffice did not finish within " + std::to_string(timeout.count()) + " ms; it is stopped");
         ::kill(static_cast<pid_t>(-group), SIGKILL);
         process.waitForFinished();
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        Log("soffice failed: " + process.readAll().trimmed().toStdString());
+        CompanionLog("soffice failed: " + process.readAll().trimmed().toStdString());
         return false;
     }
     return true;
@@ -120,7 +118,7 @@ ConversionResult ConvertToPdf(const fs::path& document, const fs::path& pageFold
         if (!lock.Held()) return ConversionResult::Busy;
         const auto digest = Md5Of(document);
         if (!digest) {
-            Log("the document " + document.string() + " cannot be read");
+            CompanionLog("the document " + document.string() + " cannot be read");
             return ConversionResult::Failed;
         }
         if (fs::exists(pageFolder / LumUtility::DOCUMENT_PAGES_FILE) &&
@@ -146,7 +144,7 @@ ConversionResult ConvertToPdf(const fs::path& document, const fs::path& pageFold
         };
         const fs::path converted = writing / (document.stem().string() + ".pdf");
         if (!RunSoffice(soffice, arguments, timeout) || !fs::exists(converted)) {
-            Log("the document " + document.string() + " could not be converted");
+            CompanionLog("the document " + document.string() + " could not be converted");
             fs::remove_all(writing);
             return ConversionResult::Failed;
         }
@@ -155,7 +153,7 @@ ConversionResult ConvertToPdf(const fs::path& document, const fs::path& pageFold
         Replace(writing, pageFolder);
         return ConversionResult::Converted;
     } catch (const std::exception& failure) {
-        Log("the conversion of " + document.string() + " failed: " + failure.what());
+        CompanionLog("the conversion of " + document.string() + " failed: " + failure.what());
         return ConversionResult::Failed;
     }
 }

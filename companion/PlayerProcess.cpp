@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "companion/CompanionLog.h"
 #include "platform/AppPaths.h"
-#include "platform/DiagnosticLog.h"
 
 extern char** environ;
 
@@ -63,7 +63,7 @@ std::optional<pid_t> StartPlayer(const fs::path& program) {
     const int error = ::posix_spawn(&started, path.c_str(), nullptr, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
-        platform::WriteDiagnostic("companion: cannot start the player " + path + ": " + std::strerror(error));
+        CompanionLog("cannot start the player " + path + ": " + std::strerror(error));
         return std::nullopt;
     }
     return started;
@@ -88,15 +88,15 @@ bool RunsProgram(pid_t process, const fs::path& program) {
 std::optional<pid_t> RestartPlayer(pid_t player, const fs::path& program, const fs::path& startProgram,
                                    std::chrono::milliseconds patience) {
     if (player <= 1 || !RunsProgram(player, program)) {
-        platform::WriteDiagnostic("companion: process " + std::to_string(player) + " is not the player " +
-                                  program.string() + "; nothing is restarted");
+        CompanionLog("process " + std::to_string(player) + " is not the player " +
+                     program.string() + "; nothing is restarted");
         return std::nullopt;
     }
     ::kill(player, SIGTERM);
     if (!AwaitEnd(player, patience)) {
-        platform::WriteDiagnostic("companion: the player did not stop within the patience; it is killed");
+        CompanionLog("the player did not stop within the patience; it is killed");
         if (!Kill(player)) {
-            platform::WriteDiagnostic("companion: the player could not be ended; nothing is started");
+            CompanionLog("the player could not be ended; nothing is started");
             return std::nullopt;
         }
     }

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "companion/AppInstaller.h"
+#include "companion/CompanionLog.h"
 #include "companion/PlayerProcess.h"
 #include "foundation/AppUpgradeRefusal.h"
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/AppPaths.h"
-#include "platform/DiagnosticLog.h"
 
 namespace lumora::companion {
 
@@ -34,7 +34,7 @@ constexpr int kStartsBeforeRollback = 2;
 std::string StoredText(const char* key) { return platform::ToText(SettingsHelper::GetLocalStorageValue(key)); }
 
 ActionResult Refuse(const std::string& reason, const std::string& digest, bool lasting) {
-    platform::WriteDiagnostic("companion: " + reason);
+    CompanionLog(reason);
     AppUpgradeRefusal::RefuseDigest(digest, lasting);
     AppUpgradeRefusal::DropPackage();
     AppUpgradeRefusal::HandOver(reason);
@@ -48,11 +48,11 @@ bool ComesUp(pid_t player) {
     const auto deadline = std::chrono::steady_clock::now() + kComingUpBound;
     while (StoredText(C::SETTING_APP_STARTED_PROCESS_ID) != id) {
         if (HasEnded(player)) {
-            platform::WriteDiagnostic("companion: the new player ended at its start");
+            CompanionLog("the new player ended at its start");
             return false;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            platform::WriteDiagnostic("companion: the new player showed no page in time; it is killed");
+            CompanionLog("the new player showed no page in time; it is killed");
             Kill(player);
             return false;
         }
@@ -76,14 +76,13 @@ ActionResult UpgradePlayer(pid_t runningPlayer) {
         return Refuse("version " + version + " was not installed: " + failure.what(), digest, false);
     }
     AppUpgradeRefusal::ClearPackage();
-    platform::WriteDiagnostic("companion: version " + version + " installed; the player starts in it");
+    CompanionLog("version " + version + " installed; the player starts in it");
 
     const fs::path player = installation.root / "current" / "bin" / "lumora";
     SettingsHelper::RemoveLocalStorageKey(C::SETTING_APP_STARTED_PROCESS_ID);
     std::optional<pid_t> started = RestartPlayer(runningPlayer, oldPlayer, player, kPlayerStopPatience);
     if (!started && !HasEnded(runningPlayer)) {
-        platform::WriteDiagnostic("companion: the player was not restarted; version " + version +
-                                  " starts at its next start");
+        CompanionLog("the player was not restarted; version " + version + " starts at its next start");
         return ActionResult::Done;
     }
     for (int start = 1;; ++start) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "companion/CompanionLog.h"
 #include "companion/PlayerProcess.h"
 #include "companion/TaskSchedule.h"
 #include "companion/WindowRaise.h"
@@ -14,7 +15,6 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/AppPaths.h"
-#include "platform/DiagnosticLog.h"
 
 namespace lumora::companion {
 
@@ -34,8 +34,7 @@ std::optional<fs::path> HandedOverFolder(const char* key, const char* rootName) 
     const std::string path = platform::ToText(SettingsHelper::GetLocalStorageValue(key));
     const std::optional<fs::path> folder = ConfinedFolder(root, path);
     if (!folder)
-        platform::WriteDiagnostic(std::string("companion: the setting ") + key + " (" + path +
-                                  ") names no folder inside " + root.string());
+        CompanionLog(std::string("the setting ") + key + " (" + path + ") names no folder inside " + root.string());
     return folder;
 }
 
@@ -49,11 +48,10 @@ ActionResult CopyTPAContent(CopyMode mode) {
     try {
         CopyTreeAside(*source, *destination, mode);
     } catch (const std::exception& failure) {
-        platform::WriteDiagnostic("companion: the app content was not copied to " + destination->string() + ": " +
-                                  failure.what());
+        CompanionLog("the app content was not copied to " + destination->string() + ": " + failure.what());
         return ActionResult::Failed;
     }
-    platform::WriteDiagnostic("companion: the app content is copied to " + destination->string());
+    CompanionLog("the app content is copied to " + destination->string());
     return ActionResult::Done;
 }
 

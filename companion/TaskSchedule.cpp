@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/DiagnosticLog.h"
+#include "companion/CompanionLog.h"
 
 namespace lumora::companion {
 
@@ -37,7 +37,7 @@ bool WriteWhole(const fs::path& file, const std::string& text) {
 bool Systemctl(const QStringList& arguments) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (program.isEmpty()) {
-        platform::WriteDiagnostic("companion: systemctl is not installed; the task schedule is not enabled");
+        CompanionLog("systemctl is not installed; the task schedule is not enabled");
         return false;
     }
     QProcess process;
@@ -46,8 +46,8 @@ bool Systemctl(const QStringList& arguments) {
     const bool finished = process.waitForFinished(kSystemctlTimeoutMs);
     if (!finished) process.kill();
     if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return true;
-    platform::WriteDiagnostic("companion: systemctl --user " + arguments.join(' ').toStdString() +
-                              " failed: " + process.readAll().trimmed().toStdString());
+    CompanionLog("systemctl --user " + arguments.join(' ').toStdString() +
+                 " failed: " + process.readAll().trimmed().toStdString());
     return false;
 }
 
@@ -89,14 +89,14 @@ std::string TaskSchedule::QuotedCommand(const fs::path& program) {
 bool TaskSchedule::Create(const fs::path& unitFolder, const fs::path& player) {
     const std::string text = player.string();
     if (!player.is_absolute() || text.find_first_of("\n\r") != std::string::npos) {
-        platform::WriteDiagnostic("companion: the player path " + text + " cannot be scheduled");
+        CompanionLog("the player path " + text + " cannot be scheduled");
         return false;
     }
     std::error_code error;
     fs::create_directories(unitFolder, error);
     if (error || !WriteWhole(unitFolder / kServiceUnit, ServiceUnit(player)) ||
         !WriteWhole(unitFolder / kTimerUnit, TimerUnit())) {
-        platform::WriteDiagnostic("companion: the task schedule units could not be written to " + unitFolder.string());
+        CompanionLog("the task schedule units could not be written to " + unitFolder.string());
         return false;
     }
     return Systemctl({QStringLiteral("daemon-reload")}) && Systemctl({QStringLiteral("enable"), QString(kTimerUnit)});

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/DiagnosticLog.h"
+#include "companion/CompanionLog.h"
 
 namespace lumora::companion {
 
@@ -40,7 +40,7 @@ std::optional<std::vector<std::uint32_t>> Property(xcb_connection_t* connection,
 }
 
 bool Fails(const char* why) {
-    platform::WriteDiagnostic(std::string("companion: the third-party app's window cannot be raised: ") + why);
+    CompanionLog(std::string("the third-party app's window cannot be raised: ") + why);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "companion/CompanionActions.h"
+#include "companion/CompanionLog.h"
 #include "platform/AppContext.h"
 #include "platform/DiagnosticLog.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         lumora::platform::AppContext::Install(lumora::platform::AppContext::FromEnvironment());
         return static_cast<int>(lumora::companion::CompanionActions{}.Run(argv[1]));
     } catch (const std::exception& failure) {
-        lumora::platform::WriteDiagnostic(std::string("companion: ") + argv[1] + " failed: " + failure.what());
+        lumora::companion::CompanionLog(std::string(argv[1]) + " failed: " + failure.what());
         return static_cast<int>(ActionResult::Failed);
     }
 }

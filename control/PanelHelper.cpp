@@ -67,21 +67,28 @@ RoutedPanels RoutePanels(const std::vector<PanelModel>& panels) {
 // the last reply. Its state is on the heap and its destructor trivial, as for the pool awaiter.
 class LanReplyAwaiter {
 public:
-    LanReplyAwaiter(PanelHelper& helper, const LanPanel& target, PanelCommandActionType command, int attempts)
-        : state_(new State{&helper, &target, command, attempts, {}}) {}
+    struct Request {
+        std::string panelIp;
+        PanelCommandActionType command;
+        std::string panelControl;
+        int panelID;
+        int attempts;
+    };
+
+    LanReplyAwaiter(PanelHelper& helper, const Request& request) : state_(new State{&helper, request, {}}) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
         State* state = state_;
         platform::Dispatcher* dispatcher = &platform::Dispatcher::Current();
         dispatcher->BeginExternalWork();
-        state->helper->StartCommandToRJPort(
-            *state->target->panel.panelIp, state->command, state->target->panelControl, 0, state->attempts,
-            [state, dispatcher, handle](std::string reply) {
-                state->reply = std::move(reply);
-                dispatcher->Post([handle] { handle.resume(); });
-                dispatcher->EndExternalWork();
-            });
+        const Request& request = state->request;
+        state->helper->StartCommandToRJPort(request.panelIp, request.command, request.panelControl, request.panelID,
+                                            request.attempts, [state, dispatcher, handle](std::string reply) {
+                                                state->reply = std::move(reply);
+                                                dispatcher->Post([handle] { handle.resume(); });
+                                                dispatcher->EndExternalWork();
+                                            });
     }
     std::string await_resume() {
         const std::unique_ptr<State> state(state_);
@@ -91,9 +98,7 @@ public:
 private:
     struct State {
         PanelHelper* helper;
-        const LanPanel* target;
-        PanelCommandActionType command;
-        int attempts;
+        Request request;
         std::string reply;
     };
     State* state_;
@@ -134,16 +139,14 @@ platform::Task<bool> PanelHelper::PanelAction(PanelCommandActionType panelComman
         if (target.message) {
             responseList.push_back(*target.message);
         } else {
-            responseList.push_back(
-                co_await LanReplyAwaiter(*this, target, panelCommand, C::RJ45_ACTION_MAX_RETRY_ATTEMPS));
+            responseList.push_back(co_await SendCommandToRJPort(*target.panel.panelIp, panelCommand,
+                                                               target.panelControl, 0,
+                                                               C::RJ45_ACTION_MAX_RETRY_ATTEMPS));
         }
     }
     if (routed.serial.any) {
         const std::string serialControl = routed.serial.panelControl;
-        auto serialCommand = [this, panelCommand, serialControl] {
-            return SendCommandToRS232SerialPort(panelCommand, serialControl);
-        };
-        std::vector<std::string> serialReplies = co_await platform::RunOnPool(serialCommand);
+        std::vector<std::string> serialReplies = co_await SendCommandToRS232SerialPort(panelCommand, serialControl);
         for (std::string& reply : serialReplies) responseList.push_back(std::move(reply));
         isZdWithRs232 = AsciiUpperCase(serialControl) == C::PANEL_CONTROL_RS232_ZD;
     }
@@ -159,9 +162,20 @@ platform::Task<bool> PanelHelper::PanelAction(PanelCommandActionType panelComman
     co_return ok;
 }
 
-std::vector<std::string> PanelHelper::CollectPanelStatus() { return CollectPanelStatus(std::nullopt); }
+platform::Task<std::string> PanelHelper::SendCommandToRJPort(const std::string& panelIp,
+                                                             PanelCommandActionType commandAction,
+                                                             const std::string& panelControl, int panelID,
+                                                             int attempts) {
+    // Copied before the first wait; a named request, as GCC 12 destroys a temporary of a co_await
+    // expression twice.
+    const LanReplyAwaiter::Request request{panelIp, commandAction, panelControl, panelID, attempts};
+    co_return co_await LanReplyAwaiter(*this, request);
+}
 
-std::vector<std::string> PanelHelper::CollectPanelStatus(const std::optional<std::vector<PanelModel>>& panelList) {
+platform::Task<std::vector<std::string>> PanelHelper::CollectPanelStatus() { return CollectPanelStatus(std::nullopt); }
+
+platform::Task<std::vector<std::string>> PanelHelper::CollectPanelStatus(
+    std::optional<std::vector<PanelModel>> panelList) {
     const std::vector<PanelModel> panels =
         panelList ? *panelList : LumUtility::GetPanels().value_or(std::vector<PanelModel>{});
     std::vector<std::string> responseList;
@@ -174,11 +188,13 @@ std::vector<std::string> PanelHelper::CollectPanelStatus(const std::optional<std
         const std::string& panelIp = *target.panel.panelIp;
         std::string power = "2";
         std::string mute = "1";
-        std::string answer = SendCommandToRJPort(panelIp, PanelCommandActionType::POWER_STATUS, target.panelControl, 0);
+        std::string answer =
+            co_await SendCommandToRJPort(panelIp, PanelCommandActionType::POWER_STATUS, target.panelControl, 0);
         if (const auto number = ParseInt16(ReplaceAll(answer, "QPW:", ""))) {
             power = std::to_string(*number);
             if (*number == 1) {
-                answer = SendCommandToRJPort(panelIp, PanelCommandActionType::MUTE_STATUS, target.panelControl, 0);
+                answer =
+                    co_await SendCommandToRJPort(panelIp, PanelCommandActionType::MUTE_STATUS, target.panelControl, 0);
                 if (!IsFailedResponse(answer)) mute = TrimWhiteSpace(ReplaceAll(answer, "QAM:", ""));
             }
         }
@@ -186,10 +202,10 @@ std::vector<std::string> PanelHelper::CollectPanelStatus(const std::optional<std
     }
     const SerialPanels& serial = routed.serial;
     if (serial.any) {
-        const auto pair = GetReportDataFromSerialDeviceAsync(serial.panelControl);
+        const std::array<std::string, 2> pair = co_await GetReportDataFromSerialDeviceAsync(serial.panelControl);
         responseList.push_back(pair[0] + "#" + pair[1] + "#" + std::to_string(serial.lastPanelId));
     }
-    return responseList;
+    co_return responseList;
 }
 
 }  // namespace lumora

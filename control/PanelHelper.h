@@ -23,10 +23,10 @@ class PanelLanLink;
 
 // The device's display panels: commands and status queries over the LAN protocol (greeting, optional
 // challenge, command, answer) and over the serial ports (STX, text, ETX). The LAN exchanges run on the
-// helper's own link thread without blocking it; commands are tasks whose serial part runs on the
-// pool; the status query and the serial calls block and belong on the pool. Every read and connect
-// has a time-out, and a failed exchange gives a failure reply (a text holding "Exception") instead
-// of throwing.
+// helper's own link thread without blocking it; commands and the status query are tasks resuming on
+// the dispatcher, whose serial exchanges run on the pool and wait for a port on the dispatcher. Every
+// read and connect has a time-out, and a failed exchange gives a failure reply (a text holding
+// "Exception") instead of throwing.
 class PanelHelper final : public PanelPowerControl, public PanelStatusQuery {
 public:
     explicit PanelHelper(PanelLinkSettings settings);
@@ -42,22 +42,26 @@ public:
     platform::Task<bool> PanelAction(PanelCommandActionType panelCommand, int panelID);
 
     // One "power#mute#panelId" entry a LAN panel (or its message entry), then one for the serial panels.
-    std::vector<std::string> CollectPanelStatus() override;
-    std::vector<std::string> CollectPanelStatus(const std::optional<std::vector<PanelModel>>& panelList);
+    // Resumes on the dispatcher; the helper must outlive the task.
+    platform::Task<std::vector<std::string>> CollectPanelStatus() override;
+    platform::Task<std::vector<std::string>> CollectPanelStatus(std::optional<std::vector<PanelModel>> panelList);
 
     // Starts the LAN exchange with one panel on the link thread, repeated up to attempts times, the
     // retry delay apart, while its reply fails; done gets the last reply on the link thread.
     void StartCommandToRJPort(const std::string& panelIp, PanelCommandActionType commandAction,
                               const std::string& panelControl, int panelID, int attempts,
                               std::function<void(std::string)> done);
-    // One LAN exchange with one panel, waited for; panelID only goes to the error log.
-    std::string SendCommandToRJPort(const std::string& panelIp, PanelCommandActionType commandAction,
-                                    const std::string& panelControl, int panelID);
-    // The command once through every serial port; one reply per port that opened.
-    std::vector<std::string> SendCommandToRS232SerialPort(PanelCommandActionType panelCommandActionType,
-                                                          const std::string& panelControl);
-    // Power and mute of the serial panels, as answered by the last port that opened.
-    std::array<std::string, 2> GetReportDataFromSerialDeviceAsync(const std::string& panelControl);
+    // The LAN exchange with one panel, its retries included, resumed on the dispatcher with the last
+    // reply; panelID only goes to the error log. The texts are copied before the first wait.
+    platform::Task<std::string> SendCommandToRJPort(const std::string& panelIp, PanelCommandActionType commandAction,
+                                                    const std::string& panelControl, int panelID, int attempts = 1);
+    // The command once through every serial port; one reply per port that opened. Resumes on the
+    // dispatcher: the exchanges run on the pool, the waits for a port to open hold no thread.
+    platform::Task<std::vector<std::string>> SendCommandToRS232SerialPort(PanelCommandActionType panelCommandActionType,
+                                                                          const std::string& panelControl);
+    // Power and mute of the serial panels, as answered by the last port that opened; resumes as the
+    // command does.
+    platform::Task<std::array<std::string, 2>> GetReportDataFromSerialDeviceAsync(const std::string& panelControl);
 
     static std::string GetPanelCommand(PanelCommandActionType commandAction);
     static std::string CreateMD5(std::string_view str);

@@ -1,5 +1,4 @@
 #include <asio.hpp>
-#include <future>
 #include <stdexcept>
 
 #include "control/PanelHelper.h"
@@ -168,19 +167,6 @@ void PanelHelper::StartCommandToRJPort(const std::string& panelIp, PanelCommandA
                        .timings = settings_.timings};
     if (!lan_->Start(Attempts(std::move(request), attempts), done))
         done(LogHelper::ExceptionText(std::runtime_error("The panel link has stopped"), kLanDetail));
-}
-
-std::string PanelHelper::SendCommandToRJPort(const std::string& panelIp, PanelCommandActionType commandAction,
-                                             const std::string& panelControl, int panelID) {
-    auto reply = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> answered = reply->get_future();
-    StartCommandToRJPort(panelIp, commandAction, panelControl, panelID, 1,
-                         [reply](std::string text) { reply->set_value(std::move(text)); });
-    try {
-        return answered.get();
-    } catch (const std::future_error& ex) {
-        return LogHelper::ExceptionText(ex, kLanDetail);
-    }
 }
 
 }  // namespace lumora

@@ -3,7 +3,6 @@
 #include <termios.h>
 
 #include <array>
-#include <thread>
 
 #include "control/TimedIo.h"
 #include "foundation/LogHelper.h"
@@ -27,38 +26,47 @@ SerialLink::~SerialLink() {
     gate_.Release(port_);
 }
 
-std::unique_ptr<SerialLink> SerialLink::Open(SerialPortGate& gate, const std::string& port, std::uint32_t baudRate,
-                                             int attempts, std::chrono::milliseconds retryDelay) {
+SerialLink::OpenTry SerialLink::TryOpen(SerialPortGate& gate, const std::string& port, std::uint32_t baudRate) {
+    if (!gate.TryHold(port)) return {nullptr, std::nullopt};
+    std::unique_ptr<SerialLink> link(new SerialLink(gate, port));
+    try {
+        link->serial_.open(port);
+        link->serial_.set_option(asio::serial_port_base::baud_rate(baudRate));
+        link->serial_.set_option(asio::serial_port_base::character_size(C::SERIAL_DEVICE_DATA_BITS));
+        link->serial_.set_option(asio::serial_port_base::parity(asio::serial_port_base::parity::none));
+        link->serial_.set_option(asio::serial_port_base::stop_bits(asio::serial_port_base::stop_bits::one));
+        link->serial_.set_option(asio::serial_port_base::flow_control(asio::serial_port_base::flow_control::none));
+        // Bytes left from an earlier exchange are not this exchange's answer.
+        ::tcflush(link->serial_.native_handle(), TCIOFLUSH);
+        gate.MarkOpened(port);
+        return {std::move(link), std::nullopt};
+    } catch (const std::exception& ex) {
+        return {nullptr, ex.what()};
+    }
+}
+
+platform::Task<std::unique_ptr<SerialLink>> SerialLink::Open(SerialPortGate& gate, const std::string& portName,
+                                                             std::uint32_t baudRate, int attempts,
+                                                             std::chrono::milliseconds retryDelay) {
+    const std::string port = portName;
     if (gate.IsUnopenable(port)) attempts = 1;
     bool systemRefused = false;
     std::string lastFailure = "held by another exchange";
+    auto tryOpen = [&gate, &port, baudRate] { return TryOpen(gate, port, baudRate); };
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (gate.TryHold(port)) {
-            std::unique_ptr<SerialLink> link(new SerialLink(gate, port));
-            try {
-                link->serial_.open(port);
-                link->serial_.set_option(asio::serial_port_base::baud_rate(baudRate));
-                link->serial_.set_option(asio::serial_port_base::character_size(C::SERIAL_DEVICE_DATA_BITS));
-                link->serial_.set_option(asio::serial_port_base::parity(asio::serial_port_base::parity::none));
-                link->serial_.set_option(asio::serial_port_base::stop_bits(asio::serial_port_base::stop_bits::one));
-                link->serial_.set_option(
-                    asio::serial_port_base::flow_control(asio::serial_port_base::flow_control::none));
-                // Bytes left from an earlier exchange are not this exchange's answer.
-                ::tcflush(link->serial_.native_handle(), TCIOFLUSH);
-                gate.MarkOpened(port);
-                return link;
-            } catch (const std::exception& ex) {
-                systemRefused = true;
-                lastFailure = ex.what();
-            }
+        OpenTry opened = co_await platform::RunOnPool(tryOpen);
+        if (opened.link) co_return std::move(opened.link);
+        if (opened.refusal) {
+            systemRefused = true;
+            lastFailure = std::move(*opened.refusal);
         }
         // A stop of the player ends the retries.
         if (attempt == attempts || platform::IsStopRequested()) break;
-        std::this_thread::sleep_for(retryDelay);
+        co_await platform::Delay(retryDelay);
     }
     if (systemRefused) gate.MarkUnopenable(port);
     LogHelper::LogMessage("PanelHelper: serial port " + port + " could not be opened: " + lastFailure);
-    return nullptr;
+    co_return nullptr;
 }
 
 void SerialLink::Write(std::string_view bytes, std::chrono::milliseconds timeout) {

@@ -47,37 +47,14 @@ std::string TypeName(const std::type_info& type) {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// A logged value as one line: CR and LF written as \r and \n, the other control characters but
-// tabs as \u00XX, so that neither a forged line nor a raw NUL or escape sequence from server
-// data reaches a log line, a terminal or the log table.
-std::string AsOneLine(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            escaped += "\\r";
-        } else if (c == '\n') {
-            escaped += "\\n";
-        } else if ((code < 0x20 && c != '\t') || code == 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", code);
-            escaped += buffer;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // The entry's own line breaks stay; its values are one line each.
 std::string FailureText(const CaughtFailure& failure, std::string_view moreDetails) {
-    const std::string message = AsOneLine(failure.message);
+    const std::string message = LogHelper::AsOneLine(failure.message);
     std::string text = "\r\n Message: " + message;
     text += "\r\n Exception Detail: " + TypeName(*failure.type) + ": " + message;
     if (!LumUtility::IsBlankText(moreDetails)) {
         text += "\r\n More Detail: ";
-        text += AsOneLine(moreDetails);
+        text += LogHelper::AsOneLine(moreDetails);
     }
     return text;
 }
@@ -229,7 +206,7 @@ void StoreDeviceError(const Context& context, const CaughtFailure& failure, cons
                       const std::string& apiUrl, int contentId, int panelId) {
     DeviceError error;
     error.errorCode = static_cast<std::int32_t>(FailureCode(failure, description));
-    error.errorDescription = AsOneLine(WithoutSecrets(context, failure.message));
+    error.errorDescription = LogHelper::AsOneLine(WithoutSecrets(context, failure.message));
     error.timestamp = LumUtility::GetCurrentUnixTimeStamp();
     error.url = WithoutSecrets(context, apiUrl);
     error.contentId = contentId;
@@ -272,6 +249,26 @@ void LogHelper::LogLines(std::vector<std::string> lines) {
         for (const std::string& line : lines) entry += (entry.empty() ? "" : "\r\n") + AsOneLine(line);
         StoreLogLine(context, entry);
     });
+}
+
+std::string LogHelper::AsOneLine(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if ((code < 0x20 && c != '\t') || code == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", code);
+            escaped += buffer;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string LogHelper::ExceptionText(const std::exception& ex, std::string_view moreDetails) {

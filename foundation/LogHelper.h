@@ -52,6 +52,10 @@ public:
 
     // The text of a caught failure as the log table stores it.
     static std::string ExceptionText(const std::exception& ex, std::string_view moreDetails);
+    // A logged value as one line: CR and LF written as \r and \n, the other control characters but
+    // tabs as \u00XX, so that neither a forged line nor a raw NUL or escape sequence from outside
+    // reaches a log line, a terminal or the log table.
+    static std::string AsOneLine(std::string_view text);
 
     // Where rows are stored from now on; none sends them to standard error only.
     static void InstallSink(std::shared_ptr<LogSink> sink);

@@ -115,4 +115,10 @@ std::size_t ManualDispatcher::PendingTimerCount() const {
     return timers_.size();
 }
 
+std::optional<SteadyTime> ManualDispatcher::NextTimerDue() const {
+    std::lock_guard lock(mutex_);
+    if (timers_.empty()) return std::nullopt;
+    return timers_.begin()->first.first;
+}
+
 }  // namespace lumora::platform

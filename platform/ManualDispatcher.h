@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/Dispatcher.h"
@@ -35,6 +36,8 @@ public:
     // A stall of the UI thread: time jumps forward first, then every due timer fires late.
     void StallFor(Duration by);
     std::size_t PendingTimerCount() const;
+    // When the earliest timer is due; none without timers.
+    std::optional<SteadyTime> NextTimerDue() const;
 
 private:
     bool RunOneDueTimer(SteadyTime limit);

@@ -48,10 +48,11 @@ platform::Task<void> App::PerformSync(bool isFullSync) {
 platform::Task<void> App::UpdateConfigInBackground() {
     auto refreshConfig = [] {
         if (const auto configurations = APIHelper::GetDeviceConfig()) ConfigSettings::SaveConfig(*configurations);
-        LumUtility::UpdatePendingConfigData(true, false, false, std::nullopt);
-        LumUtility::WriteBusinessScheduleTime();
     };
     co_await platform::RunOnPool(refreshConfig);
+    co_await LumUtility::UpdatePendingConfigData(true, false, false, std::nullopt);
+    auto writeSchedule = [] { LumUtility::WriteBusinessScheduleTime(); };
+    co_await platform::RunOnPool(writeSchedule);
 }
 
 platform::Task<void> App::CheckForActive() {

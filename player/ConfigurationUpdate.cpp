@@ -39,9 +39,9 @@ ConfigurationSnapshot ConfigurationSnapshot::Take() {
 
 platform::Task<bool> HandlePendingConfigData(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
                                              std::optional<platform::LocalTime> tickDateTime) {
-    auto recordAndUpload = [=] {
+    co_await LumUtility::UpdatePendingConfigData(configUpdate, isPanelOnTick, isPanelOffTick, tickDateTime);
+    auto upload = [] {
         try {
-            LumUtility::UpdatePendingConfigData(configUpdate, isPanelOnTick, isPanelOffTick, tickDateTime);
             APIHelper::UploadPanelStatus();
             APIHelper::UploadDataCollection();
             return true;
@@ -50,7 +50,7 @@ platform::Task<bool> HandlePendingConfigData(bool configUpdate, bool isPanelOnTi
             return false;
         }
     };
-    co_return co_await platform::RunOnPool(recordAndUpload);
+    co_return co_await platform::RunOnPool(upload);
 }
 
 platform::Task<ConfigurationChange> UpdateDeviceConfiguration(bool isNewOnboarding) {

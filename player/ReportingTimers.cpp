@@ -61,6 +61,14 @@ void RunUpload(ReportingTimers::Upload upload) {
     }
 }
 
+platform::Task<void> ReplayOnOffPeriods() {
+    try {
+        co_await APIHelper::UpdateDeviceOnOffStatus();
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.ProcessOnOffAtLoad");
+    }
+}
+
 }  // namespace
 
 ReportingTimers::ReportingTimers(std::shared_ptr<ScreenshotTimers> screenshots)
@@ -252,7 +260,7 @@ platform::Task<void> ReportingTimers::ProcessOnOffAtLoad() {
         isOnOffAtLoadPending_ = false;
         co_await LayoutHelper::UnscheduledOFFContentPlayBack();
         CleanStopRecords::Arm();
-        BackgroundWork::Start(APIHelper::UpdateDeviceOnOffStatus, "MainPage.ProcessOnOffAtLoad");
+        platform::Task<void> replay = ReplayOnOffPeriods();
     } catch (const std::exception& ex) {
         LogHelper::ExceptionLogging(ex, "MainPage.ProcessOnOffAtLoad");
     }

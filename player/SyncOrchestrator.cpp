@@ -76,6 +76,21 @@ std::optional<fs::path> OfflineHtmlFolder() {
     return folder;
 }
 
+platform::Task<void> AddSamplesAfterOnboard() {
+    try {
+        auto deviceSample = [] {
+            const std::string loaded =
+                platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME));
+            APIHelper::DataCollectionIntoLocal(false, false, loaded, true);
+            return LumUtility::IsBlankText(loaded) ? LumExtensions::ServerNow() : LumExtensions::ToLumDateTime(loaded);
+        };
+        const platform::LocalTime moment = co_await platform::RunOnPool(deviceSample);
+        co_await LumUtility::PanelStatusCollectionIntoLocal(moment, false, false, true);
+    } catch (const std::exception& ex) {
+        LogHelper::ExceptionLogging(ex, "MainPage.AddDeviceAndPanelStatusAfterOnboard");
+    }
+}
+
 }  // namespace
 
 SyncOrchestrator::SyncOrchestrator(std::shared_ptr<LayoutScheduleMachine> scheduleMachine,
@@ -346,15 +361,7 @@ void SyncOrchestrator::ReportLinkedLocalServer() {
 }
 
 void SyncOrchestrator::AddDeviceAndPanelStatusAfterOnboard() {
-    BackgroundWork::Start(
-        [] {
-            const std::string loaded = platform::ToText(SettingsHelper::GetLocalStorageValue(C::SETTING_MAINPAGE_LOAD_TIME));
-            APIHelper::DataCollectionIntoLocal(false, false, loaded, true);
-            const platform::LocalTime moment =
-                LumUtility::IsBlankText(loaded) ? LumExtensions::ServerNow() : LumExtensions::ToLumDateTime(loaded);
-            LumUtility::PanelStatusCollectionIntoLocal(moment, false, false, true);
-        },
-        "MainPage.AddDeviceAndPanelStatusAfterOnboard");
+    platform::Task<void> samples = AddSamplesAfterOnboard();
 }
 
 platform::Task<void> SyncOrchestrator::CopyHtmlContentToLocalFolder() {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "foundation/LumUtilityTime.h"
 #include "foundation/SettingsHelper.h"
 #include "foundation/LumUtilityFiles.h"
+#include "platform/OneAtATime.h"
 #include "records/DataCollectionManager.h"
 #include "records/DeviceStatusSamples.h"
 #include "records/PanelStatusSampling.h"
@@ -27,8 +27,8 @@ using std::chrono::days;
 
 constexpr std::int32_t SUCCESS_CODE = 200;
 
-std::mutex& CallsInTurn() {
-    static std::mutex calls;
+platform::OneAtATime& CallsInTurn() {
+    static platform::OneAtATime calls;
     return calls;
 }
 
@@ -70,28 +70,34 @@ void WriteConfigRecords(bool configUpdate, LocalTime today, const std::string& o
 
 // Records every configured moment after the last recorded one up to now as device down, except the
 // day the current tick stands in for.
-void WriteMissedMoments(const std::string& key, LocalTime configured, LocalTime now,
-                        std::optional<LocalTime> entryTick) {
+platform::Task<void> WriteMissedMoments(const char* key, LocalTime configured, LocalTime now,
+                                        std::optional<LocalTime> entryTick) {
     const LocalTime last = PositionOf(key, LocalTime{});
     LocalTime moment = DateOf(last) + days{1} + TimeOfDay(configured);
     if (const auto onboarded = StoredMoment(C::ONBOARD_DATETIME); onboarded && moment < *onboarded) moment += days{1};
     std::optional<LocalTime> written;
     for (; moment <= now && !(entryTick && DateOf(moment) == DateOf(*entryTick)); moment += days{1}) {
-        APIHelper::DataCollectionIntoLocal(false, true, LumExtensions::ToLumDateTimeString(moment), false);
-        PanelStatusCollectionIntoLocal(moment, false, false, false);
+        auto deviceDown = [moment] {
+            APIHelper::DataCollectionIntoLocal(false, true, LumExtensions::ToLumDateTimeString(moment), false);
+        };
+        co_await platform::RunOnPool(deviceDown);
+        co_await PanelStatusCollectionIntoLocal(moment, false, false, false);
         written = moment;
     }
     if (written) SettingsHelper::SaveLocalStorageValue(key, LumExtensions::ToLumDateTimeString(*written));
 }
 
-void WriteLiveTick(const std::string& key, LocalTime tick, bool isEntry) {
-    APIHelper::DataCollectionIntoLocal(false, false, LumExtensions::ToLumDateTimeString(tick), false);
-    PanelStatusCollectionIntoLocal(tick, true, false, false);
+platform::Task<void> WriteLiveTick(const char* key, LocalTime tick, bool isEntry) {
+    auto deviceSample = [tick] {
+        APIHelper::DataCollectionIntoLocal(false, false, LumExtensions::ToLumDateTimeString(tick), false);
+    };
+    co_await platform::RunOnPool(deviceSample);
+    co_await PanelStatusCollectionIntoLocal(tick, true, false, false);
     if (isEntry) SettingsHelper::SaveLocalStorageValue(key, LumExtensions::ToLumDateTimeString(tick));
 }
 
-void CollectInTurn(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
-                   std::optional<LocalTime> tickDateTime) {
+platform::Task<void> CollectInTurn(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
+                                   std::optional<LocalTime> tickDateTime) {
     try {
         LogHelper::LogMessage(std::string("PendingConfigCollection called with parameters => configUpdate: ") +
                               Flag(configUpdate) + ", isPanelOnTick: " + Flag(isPanelOnTick) +
@@ -110,14 +116,18 @@ void CollectInTurn(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
         PositionOf(C::LAST_PANEL_ON_TICK_DATETIME, milestone);
         PositionOf(C::LAST_PANEL_OFF_TICK_DATETIME, milestone);
 
-        WriteConfigRecords(configUpdate, today, LumExtensions::ToLumTimeString(on),
-                           LumExtensions::ToLumTimeString(off));
-        WriteMissedMoments(C::LAST_PANEL_ON_TICK_DATETIME, on, now,
-                           isEntryForPanelOnTick ? tickDateTime : std::nullopt);
-        WriteMissedMoments(C::LAST_PANEL_OFF_TICK_DATETIME, off, now,
-                           isEntryForPanelOffTick ? tickDateTime : std::nullopt);
-        if (isPanelOnTick) WriteLiveTick(C::LAST_PANEL_ON_TICK_DATETIME, *tickDateTime, isEntryForPanelOnTick);
-        if (isPanelOffTick) WriteLiveTick(C::LAST_PANEL_OFF_TICK_DATETIME, *tickDateTime, isEntryForPanelOffTick);
+        auto configRecords = [configUpdate, today, on, off] {
+            WriteConfigRecords(configUpdate, today, LumExtensions::ToLumTimeString(on),
+                               LumExtensions::ToLumTimeString(off));
+        };
+        co_await platform::RunOnPool(configRecords);
+        co_await WriteMissedMoments(C::LAST_PANEL_ON_TICK_DATETIME, on, now,
+                                    isEntryForPanelOnTick ? tickDateTime : std::nullopt);
+        co_await WriteMissedMoments(C::LAST_PANEL_OFF_TICK_DATETIME, off, now,
+                                    isEntryForPanelOffTick ? tickDateTime : std::nullopt);
+        if (isPanelOnTick) co_await WriteLiveTick(C::LAST_PANEL_ON_TICK_DATETIME, *tickDateTime, isEntryForPanelOnTick);
+        if (isPanelOffTick)
+            co_await WriteLiveTick(C::LAST_PANEL_OFF_TICK_DATETIME, *tickDateTime, isEntryForPanelOffTick);
 
         LogHelper::LogMessage("STATUS_REPORT_MILESTONE_DATE : " + TextOf(C::STATUS_REPORT_MILESTONE_DATE) +
                               ", LAST_PANEL_ON_TICK_DATETIME : " + TextOf(C::LAST_PANEL_ON_TICK_DATETIME) +
@@ -129,25 +139,30 @@ void CollectInTurn(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
 
 }  // namespace
 
-void PendingConfigCollection(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
-                             std::optional<LocalTime> tickDateTime) {
-    const std::lock_guard inTurn(CallsInTurn());
-    CollectInTurn(configUpdate, isPanelOnTick, isPanelOffTick, tickDateTime);
+platform::Task<void> PendingConfigCollection(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
+                                             std::optional<LocalTime> tickDateTime) {
+    co_await CallsInTurn().Enter();
+    co_await CollectInTurn(configUpdate, isPanelOnTick, isPanelOffTick, tickDateTime);
+    CallsInTurn().Leave();
 }
 
-void UpdatePendingConfigData(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
-                             std::optional<LocalTime> tickDateTime) {
+platform::Task<void> UpdatePendingConfigData(bool configUpdate, bool isPanelOnTick, bool isPanelOffTick,
+                                             std::optional<LocalTime> tickDateTime) {
     // Records written after the read wait in turn, so removing every row removes only what was sent.
-    const std::lock_guard inTurn(CallsInTurn());
-    try {
-        CollectInTurn(configUpdate, isPanelOnTick, isPanelOffTick, tickDateTime);
-        const auto rows = DataCollectionManager::GetDataCollectionConfig();
-        if (rows.empty()) return;
-        const auto response = APIHelper::SendDataCollectionConfig(rows);
-        if (response && response->code == SUCCESS_CODE) DataCollectionManager::DeleteDataCollectionConfig();
-    } catch (const std::exception& ex) {
-        LogHelper::ExceptionLogging(ex, "LumUtility.UpdatePendingConfigData");
-    }
+    co_await CallsInTurn().Enter();
+    co_await CollectInTurn(configUpdate, isPanelOnTick, isPanelOffTick, tickDateTime);
+    auto send = [] {
+        try {
+            const auto rows = DataCollectionManager::GetDataCollectionConfig();
+            if (rows.empty()) return;
+            const auto response = APIHelper::SendDataCollectionConfig(rows);
+            if (response && response->code == SUCCESS_CODE) DataCollectionManager::DeleteDataCollectionConfig();
+        } catch (const std::exception& ex) {
+            LogHelper::ExceptionLogging(ex, "LumUtility.UpdatePendingConfigData");
+        }
+    };
+    co_await platform::RunOnPool(send);
+    CallsInTurn().Leave();
 }
 
 }  // namespace lumora::LumUtility

@@ -57,20 +57,25 @@ void DataCollectionIntoLocal(bool deviceEncounterError, bool deviceDown, const s
     }
 }
 
-void UpdateDeviceOnOffStatus() {
-    for (const DeviceOnOffTime& period : DeviceOnOffManager::GetDeviceOnOff()) {
+platform::Task<void> UpdateDeviceOnOffStatus() {
+    auto readPeriods = [] { return DeviceOnOffManager::GetDeviceOnOff(); };
+    const std::vector<DeviceOnOffTime> periods = co_await platform::RunOnPool(readPeriods);
+    for (const DeviceOnOffTime& period : periods) {
         const platform::LocalTime start = LumExtensions::ToLumDateTime(period.startTime);
+        auto deviceUp = [&period] { DataCollectionIntoLocal(false, false, period.startTime, false); };
         if (LumUtility::IsBlankText(period.closeTime)) {
-            LumUtility::PanelStatusCollectionIntoLocal(start, false, true, false);
-            DataCollectionIntoLocal(false, false, period.startTime, false);
+            co_await LumUtility::PanelStatusCollectionIntoLocal(start, false, true, false);
+            co_await platform::RunOnPool(deviceUp);
             continue;
         }
         const platform::LocalTime close = LumExtensions::ToLumDateTime(period.closeTime);
-        DataCollectionIntoLocal(false, true, period.closeTime, false);
-        LumUtility::PanelStatusCollectionIntoLocal(close, false, false, false);
-        DataCollectionIntoLocal(false, false, period.startTime, false);
+        auto deviceDown = [&period] { DataCollectionIntoLocal(false, true, period.closeTime, false); };
+        co_await platform::RunOnPool(deviceDown);
+        co_await LumUtility::PanelStatusCollectionIntoLocal(close, false, false, false);
+        co_await platform::RunOnPool(deviceUp);
     }
-    DeviceOnOffManager::DeleteDeviceOnOff();
+    auto removeClosed = [] { DeviceOnOffManager::DeleteDeviceOnOff(); };
+    co_await platform::RunOnPool(removeClosed);
 }
 
 }  // namespace lumora::APIHelper

@@ -49,24 +49,35 @@ std::optional<PanelAnswer> ReadAnswer(const std::string& entry) {
 std::vector<PanelModel> Panels() { return LumUtility::GetPanels().value_or(std::vector<PanelModel>{}); }
 
 // The installed query's answers; without one, every panel of the device as not answering.
-std::vector<std::string> QueryPanels() {
-    if (const auto query = PanelStatusQuery::Current()) return query->CollectPanelStatus();
+platform::Task<std::vector<std::string>> QueryPanels() {
+    if (const auto query = PanelStatusQuery::Current()) co_return co_await query->CollectPanelStatus();
     std::vector<std::string> silent;
     for (const PanelModel& panel : Panels()) silent.push_back("2#1#" + std::to_string(panel.panelId));
-    return silent;
+    co_return silent;
 }
 
 bool IsPowerState(const PanelIdStatus& row, const char* connected, const char* disconnected) {
     return row.panelStatus == connected || row.panelStatus == disconnected;
 }
 
-void CollectOnce() {
+// What a sampling pass reads before it asks the panels.
+struct PassStart {
+    bool isOutputConnected = true;
+    std::int64_t passTime = 0;
+    bool isWeeklyOff = false;
+};
+
+platform::Task<void> CollectOnce() {
     try {
-        const bool isOutputConnected = LumUtility::IsOutputDisplayConnected();
-        const std::int64_t passTime = LumUtility::GetCurrentUnixTimeStamp();
-        const bool isWeeklyOff = LumUtility::IsWeeklyOffTime();
-        std::optional<PanelIdStatus> last;
-        for (const std::string& entry : QueryPanels()) {
+        auto readStart = [] {
+            return PassStart{.isOutputConnected = LumUtility::IsOutputDisplayConnected(),
+                             .passTime = LumUtility::GetCurrentUnixTimeStamp(),
+                             .isWeeklyOff = LumUtility::IsWeeklyOffTime()};
+        };
+        const PassStart start = co_await platform::RunOnPool(readStart);
+        const std::vector<std::string> entries = co_await QueryPanels();
+        std::vector<PanelIdStatus> rows;
+        for (const std::string& entry : entries) {
             const std::optional<PanelAnswer> answer = ReadAnswer(entry);
             if (!answer) {
                 LogHelper::LogMessage("ReportingHelper.PanelStatusCollection: panel answer skipped: " + entry);
@@ -74,20 +85,72 @@ void CollectOnce() {
             }
             // Panels found off are switched on only inside their on-time, never in a watched window outside it.
             if (answer->power == "0" && LumUtility::IsPanelTime()) LumUtility::DoPanelOnIfNotDoneToday();
-            PanelIdStatus row{.panelId = answer->panelId,
-                              .panelStatus = ReportingHelper::GetPanelStatusString(answer->power, isOutputConnected),
-                              .panelAdditionalInfo = isWeeklyOff ? std::optional<std::string>(C::REPORT_WEEKLY_OFF)
-                                                                 : std::nullopt,
-                              .isAudioEnabled = answer->mute == "0",
-                              .timestamp = passTime,
-                              .timeZone = LumUtility::GetTimeZone()};
-            PanelStatusManager::AddPanelStatus(row);
-            last = std::move(row);
+            const bool connected = start.isOutputConnected;
+            rows.push_back({.panelId = answer->panelId,
+                            .panelStatus = ReportingHelper::GetPanelStatusString(answer->power, connected),
+                            .panelAdditionalInfo = start.isWeeklyOff ? std::optional<std::string>(C::REPORT_WEEKLY_OFF)
+                                                                     : std::nullopt,
+                            .isAudioEnabled = answer->mute == "0",
+                            .timestamp = start.passTime,
+                            .timeZone = LumUtility::GetTimeZone()});
         }
-        if (ReportingHelper::ShouldReportsSendToServer(last))
+        auto storeRows = [&rows] {
+            for (const PanelIdStatus& row : rows) PanelStatusManager::AddPanelStatus(row);
+            return ReportingHelper::ShouldReportsSendToServer(
+                rows.empty() ? std::nullopt : std::optional<PanelIdStatus>(rows.back()));
+        };
+        if (co_await platform::RunOnPool(storeRows))
             BackgroundWork::Start([] { APIHelper::UploadPanelStatus(); }, "APIHelper.UploadPanelStatus");
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "ReportingHelper.PanelStatusCollection");
+    }
+}
+
+// The panel rows of one moment: read before the panels are asked (when they are).
+struct MomentRows {
+    PanelIdStatus defaultRow;
+    std::string timeZone;
+    std::optional<std::string> note;
+    std::vector<PanelModel> panels;
+    bool live = false;
+    std::int64_t timestamp = 0;
+};
+
+MomentRows PlanMomentRows(platform::LocalTime timeOfStatus, bool isPanelTimeTick, bool deviceTurnedOn,
+                          bool afterOnboard) {
+    const bool isWeeklyOff = LumUtility::CheckWeeklyOffTime(timeOfStatus);
+    const std::int64_t tStamp = LumUtility::GetUnixTimeStamp(timeOfStatus, true);
+    MomentRows moment{.defaultRow = {.panelStatus = isWeeklyOff ? C::PANEL_STATUS_OFF_HDMI_CONNECTED
+                                                                : C::PANEL_STATUS_DATA_NOT_AVAILABLE,
+                                     .panelAdditionalInfo = std::nullopt,
+                                     .isAudioEnabled = false,
+                                     .timestamp = tStamp,
+                                     .timeZone = std::nullopt},
+                      .timeZone = LumUtility::GetTimeZone(),
+                      .note = std::nullopt,
+                      .panels = {},
+                      .live = false,
+                      .timestamp = tStamp};
+    if (afterOnboard) {
+        moment.note = C::REPORT_AFTER_ONBOARDING;
+    } else if (isWeeklyOff) {
+        moment.note = C::REPORT_WEEKLY_OFF;
+    }
+    moment.panels = Panels();
+    moment.live = !moment.panels.empty() && (isPanelTimeTick || deviceTurnedOn || afterOnboard) && !isWeeklyOff;
+    return moment;
+}
+
+// One row a panel: from the live answers when the moment is live, otherwise its default row.
+void StoreMomentRows(const MomentRows& moment, const std::vector<std::string>& panelInfoList, bool isHdmiConnected) {
+    for (const PanelModel& panel : moment.panels) {
+        PanelIdStatus row = moment.live ? LumUtility::GetPanelStatusForOnTime(panelInfoList, isHdmiConnected,
+                                                                               panel.panelId, moment.timestamp)
+                                        : moment.defaultRow;
+        row.panelId = panel.panelId;
+        row.timeZone = moment.timeZone;
+        row.panelAdditionalInfo = moment.note;
+        PanelStatusManager::AddPanelStatus(row);
     }
 }
 
@@ -118,7 +181,7 @@ std::string ReportingHelper::GetPanelStatusString(const std::string& powerState,
     return C::PANEL_STATUS_DISCONNECTED_HDMI_DISCONNECTED;
 }
 
-void ReportingHelper::PanelStatusCollection() { BackgroundWork::Start(CollectOnce, "ReportingHelper.PanelStatusCollection"); }
+void ReportingHelper::PanelStatusCollection() { platform::Task<void> pass = CollectOnce(); }
 
 bool ReportingHelper::ShouldReportsSendToServer(const std::optional<PanelIdStatus>& row) {
     if (!platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::APP_CLIENT_START_SENDING_DEVICE_AND_PANEL_STATUS)))
@@ -164,41 +227,21 @@ void ReportingHelper::ReportPanelStatusForSuccessfulPush(std::int32_t notificati
                           "ReportingHelper.ReportPanelStatusForSuccessfulPush");
 }
 
-void LumUtility::PanelStatusCollectionIntoLocal(platform::LocalTime timeOfStatus, bool isPanelTimeTick,
-                                                bool deviceTurnedOn, bool afterOnboard) {
+platform::Task<void> LumUtility::PanelStatusCollectionIntoLocal(platform::LocalTime timeOfStatus, bool isPanelTimeTick,
+                                                                bool deviceTurnedOn, bool afterOnboard) {
     try {
-        const bool isWeeklyOff = CheckWeeklyOffTime(timeOfStatus);
-        const std::int64_t tStamp = GetUnixTimeStamp(timeOfStatus, true);
-        const PanelIdStatus defaultRow{.panelStatus = isWeeklyOff ? C::PANEL_STATUS_OFF_HDMI_CONNECTED
-                                                                  : C::PANEL_STATUS_DATA_NOT_AVAILABLE,
-                                       .panelAdditionalInfo = std::nullopt,
-                                       .isAudioEnabled = false,
-                                       .timestamp = tStamp,
-                                       .timeZone = std::nullopt};
-        const std::string tZone = GetTimeZone();
-        std::optional<std::string> panelMoreInfo;
-        if (afterOnboard) {
-            panelMoreInfo = C::REPORT_AFTER_ONBOARDING;
-        } else if (isWeeklyOff) {
-            panelMoreInfo = C::REPORT_WEEKLY_OFF;
-        }
-        const std::vector<PanelModel> panelList = Panels();
-        if (panelList.empty()) return;
-        const bool getLiveStatus = (isPanelTimeTick || deviceTurnedOn || afterOnboard) && !isWeeklyOff;
-        std::vector<std::string> panelInfoList;
-        bool isHdmiConnected = true;
-        if (getLiveStatus) {
-            panelInfoList = QueryPanels();
-            isHdmiConnected = IsOutputDisplayConnected();
-        }
-        for (const PanelModel& panel : panelList) {
-            PanelIdStatus row =
-                getLiveStatus ? GetPanelStatusForOnTime(panelInfoList, isHdmiConnected, panel.panelId, tStamp) : defaultRow;
-            row.panelId = panel.panelId;
-            row.timeZone = tZone;
-            row.panelAdditionalInfo = panelMoreInfo;
-            PanelStatusManager::AddPanelStatus(row);
-        }
+        auto plan = [=] {
+            MomentRows moment = PlanMomentRows(timeOfStatus, isPanelTimeTick, deviceTurnedOn, afterOnboard);
+            if (!moment.live) StoreMomentRows(moment, {}, true);
+            return moment;
+        };
+        const MomentRows moment = co_await platform::RunOnPool(plan);
+        if (!moment.live) co_return;
+        const std::vector<std::string> panelInfoList = co_await QueryPanels();
+        auto storeRows = [&moment, &panelInfoList] {
+            StoreMomentRows(moment, panelInfoList, IsOutputDisplayConnected());
+        };
+        co_await platform::RunOnPool(storeRows);
     } catch (const std::exception& failure) {
         LogHelper::ExceptionLogging(failure, "LumUtility.PanelStatusCollectionIntoLocal");
     }

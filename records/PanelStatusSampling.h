@@ -7,17 +7,19 @@
 
 #include "foundation/ReportRecords.h"
 #include "platform/Clock.h"
+#include "platform/Task.h"
 
 // The panel-status samples: the periodic pass over the panels, the rows of a given moment, the
 // decision to send a fresh sample at once while the server watches a panel command, and the
 // immediate report after a panel command. Panels are asked through PanelStatusQuery; without an
-// installed query every panel counts as not answering ("2#1#<panelId>").
+// installed query every panel counts as not answering ("2#1#<panelId>"). The passes are tasks on the
+// UI thread: their table work runs on the pool, and a panel that hangs holds no pool thread.
 namespace lumora::ReportingHelper {
 
 // The state text of a panel's power state ("0" off, "1" on, "2" no answer) and the display output.
 std::string GetPanelStatusString(const std::string& powerState, bool isOutputConnected);
 
-// Starts one sampling pass on the pool and returns at once.
+// Starts one sampling pass and returns at its first wait.
 void PanelStatusCollection();
 
 // Whether the sample just stored (none: the pass stored none) must go to the server at once.
@@ -34,9 +36,9 @@ namespace lumora::LumUtility {
 
 // One panel-status row per panel of the device model for the server-time moment timeOfStatus; live
 // (panels queried) for a panel-time tick, a turn-on or after onboarding, unless the day is a weekly
-// off-day. Blocking; failures are logged and end the collection.
-void PanelStatusCollectionIntoLocal(platform::LocalTime timeOfStatus, bool isPanelTimeTick, bool deviceTurnedOn,
-                                    bool afterOnboard);
+// off-day. Resumes on the dispatcher; failures are logged and end the collection.
+platform::Task<void> PanelStatusCollectionIntoLocal(platform::LocalTime timeOfStatus, bool isPanelTimeTick,
+                                                    bool deviceTurnedOn, bool afterOnboard);
 
 // The row of one panel from the live answers; a panel without an answer counts as disconnected.
 PanelIdStatus GetPanelStatusForOnTime(const std::vector<std::string>& panelInfoList, bool isHdmiConnected,

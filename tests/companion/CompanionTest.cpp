@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "companion/CompanionActions.h"
@@ -16,6 +18,25 @@ using namespace std::chrono_literals;
 TEST(CompanionActionsTest, UnknownGroupsAreRefused) {
     const CompanionActions actions;
     EXPECT_EQ(actions.Run("NoSuchGroup"), ActionResult::UnknownGroup);
+}
+
+TEST(CompanionActionsTest, AnOutsideValueInALogLineStaysOnThatLine) {
+    const CompanionActions actions;
+    const struct {
+        std::string groupId;
+        std::string logged;
+    } cases[] = {
+        {"Bogus\r\nFAKE-LOG-LINE companion: done", R"(unknown group id "Bogus\r\nFAKE-LOG-LINE companion: done")"},
+        {std::string("Bogus\x1b[2J\0\t", 11), R"(unknown group id "Bogus\u001B[2J\u0000)" "\t\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(actions.Run(c.groupId), ActionResult::UnknownGroup);
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+        EXPECT_NE(written.find("companion: " + c.logged + "\n"), std::string::npos) << written;
+    }
 }
 
 TEST(CompanionActionsTest, TheScreenCaptureGroupsAreRefusedAsThePlayerTakesItsOwnScreenshots) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "control/LanPanelEmulator.h"
 #include "control/PanelHelper.h"
@@ -14,7 +15,12 @@
 #include "platform/ManualDispatcher.h"
 #include "platform/StopRequest.h"
 #include "platform/ThreadPool.h"
+#include "records/PanelStatusManager.h"
+#include "records/PanelStatusSampling.h"
+#include "records/SQLiteHelper.h"
 #include "support/CapturingLogSink.h"
+#include "support/PollUntil.h"
+#include "support/RunTaskToEnd.h"
 #include "support/TestAppContext.h"
 
 namespace lumora {
@@ -64,6 +70,10 @@ protected:
         return testing::RunPanelAction(dispatcher, helper, command, panelId);
     }
     bool Act(PanelHelper&& helper, Command command, int panelId = 0) { return Act(helper, command, panelId); }
+    template <typename T>
+    T Run(platform::Task<T> task) {
+        return testing::RunTaskToEnd(dispatcher, std::move(task));
+    }
 
     testing::TestAppContext context;
     platform::ManualDispatcher dispatcher;
@@ -164,7 +174,7 @@ TEST_F(PanelLanTest, ARefusedConnectionIsAConnectivityErrorButAMissingAnswerIsNo
         closedPort = gone.Port();
     }
     auto helper = Helper(closedPort, 9, 300ms);
-    const std::string refused = helper.SendCommandToRJPort("127.0.0.1", Command::POWER_ON, "", 12);
+    const std::string refused = Run(helper.SendCommandToRJPort("127.0.0.1", Command::POWER_ON, "", 12));
     EXPECT_TRUE(PanelHelper::IsFailedResponse(refused)) << refused;
     LogHelper::WaitUntilIdle();
     ASSERT_EQ(sink->DeviceErrors().size(), 1u);
@@ -175,7 +185,7 @@ TEST_F(PanelLanTest, ARefusedConnectionIsAConnectivityErrorButAMissingAnswerIsNo
     options.fault = Fault::SilentAnswer;
     Emulator silent(options);
     const std::string missing =
-        Helper(silent.Port(), 9, 300ms).SendCommandToRJPort("127.0.0.1", Command::POWER_ON, "", 0);
+        Run(Helper(silent.Port(), 9, 300ms).SendCommandToRJPort("127.0.0.1", Command::POWER_ON, "", 0));
     EXPECT_TRUE(PanelHelper::IsFailedResponse(missing)) << missing;
     LogHelper::WaitUntilIdle();
     EXPECT_EQ(sink->DeviceErrors().size(), 1u);
@@ -209,16 +219,16 @@ TEST_F(PanelLanTest, StatusEntriesFollowThePanelsAnswers) {
     silentOptions.fault = Fault::SilentAnswer;
     Emulator silent(silentOptions);
 
-    EXPECT_EQ(Helper(offPanel.Port()).CollectPanelStatus(std::vector{Panel(5, "127.0.0.1", "RJ45")}),
+    EXPECT_EQ(Run(Helper(offPanel.Port()).CollectPanelStatus(std::vector{Panel(5, "127.0.0.1", "RJ45")})),
               std::vector<std::string>{"0#1#5"});
     EXPECT_EQ(offPanel.Messages().size(), 1u);
-    EXPECT_EQ(Helper(9, onPanel.Port()).CollectPanelStatus(std::vector{Panel(6, "127.0.0.1", "RJ45_ZD")}),
+    EXPECT_EQ(Run(Helper(9, onPanel.Port()).CollectPanelStatus(std::vector{Panel(6, "127.0.0.1", "RJ45_ZD")})),
               std::vector<std::string>{"1#0#6"});
-    EXPECT_EQ(Helper(silent.Port(), 9, 300ms).CollectPanelStatus(std::vector{Panel(7, "127.0.0.1", "")}),
+    EXPECT_EQ(Run(Helper(silent.Port(), 9, 300ms).CollectPanelStatus(std::vector{Panel(7, "127.0.0.1", "")})),
               std::vector<std::string>{"2#1#7"});
     EXPECT_EQ(silent.Connections(), 1);
     EXPECT_EQ(
-        Helper(9).CollectPanelStatus(std::vector{Panel(8, "", "RJ45")}),
+        Run(Helper(9).CollectPanelStatus(std::vector{Panel(8, "", "RJ45")})),
         std::vector<std::string>{"In PanelHelper.PanelAction - Exception For panelID: 8, Panel IP cannot be empty."});
 }
 
@@ -237,7 +247,7 @@ TEST_F(PanelLanTest, ThePowerScheduleAndTheStatusQueryDriveTheInstalledPanelCont
     EXPECT_EQ(panel.Messages().back().substr(32), "00PON");
 
     ASSERT_NE(PanelStatusQuery::Current(), nullptr);
-    EXPECT_EQ(PanelStatusQuery::Current()->CollectPanelStatus(), std::vector<std::string>{"1#0#3"});
+    EXPECT_EQ(Run(PanelStatusQuery::Current()->CollectPanelStatus()), std::vector<std::string>{"1#0#3"});
 
     SettingsHelper::AddSetting(LumConstants::SETTING_PANEL_ON_TIME_KEY, "00:00:00", false);
     SettingsHelper::AddSetting(LumConstants::SETTING_PANEL_OFF_TIME_KEY, "00:00:01", false);
@@ -246,7 +256,7 @@ TEST_F(PanelLanTest, ThePowerScheduleAndTheStatusQueryDriveTheInstalledPanelCont
     ASSERT_TRUE(panelOff.IsCompleted());
     panelOff.Result();
     EXPECT_EQ(panel.Messages().back().substr(32), "00POF");
-    EXPECT_EQ(PanelStatusQuery::Current()->CollectPanelStatus(), std::vector<std::string>{"0#1#3"});
+    EXPECT_EQ(Run(PanelStatusQuery::Current()->CollectPanelStatus()), std::vector<std::string>{"0#1#3"});
 }
 
 TEST_F(PanelLanTest, PanelsThatAcceptAndNeverGreetHoldNoPoolThread) {
@@ -268,7 +278,45 @@ TEST_F(PanelLanTest, PanelsThatAcceptAndNeverGreetHoldNoPoolThread) {
     helper->Stop();
     dispatcher.RunUntilIdle();
     EXPECT_EQ(testing::LastOnTime(), std::nullopt) << "the stop ends the exchanges as failed";
-    EXPECT_TRUE(PanelHelper::IsFailedResponse(helper->SendCommandToRJPort("127.0.0.1", Command::POWER_ON, "", 0)));
+    EXPECT_TRUE(PanelHelper::IsFailedResponse(Run(helper->SendCommandToRJPort("127.0.0.1", Command::POWER_ON, "", 0))));
+}
+
+TEST_F(PanelLanTest, StatusPassesAskingPanelsThatNeverGreetHoldNoPoolThreadAndEndAtTheStop) {
+    auto options = Options("NTC", true);
+    options.fault = Fault::SilentGreeting;
+    Emulator panel(options);
+    testing::StoreDeviceWithPanels({Panel(3, "127.0.0.1", "RJ45")});
+    SQLiteHelper::Initialize();
+    PanelLinkSettings settings;
+    settings.lanPort = panel.Port();
+    settings.timings.greeting = 40s;
+    const auto helper = PanelHelper::Install(std::move(settings));
+
+    const int passes = static_cast<int>(platform::ThreadPool::DefaultThreadCount()) + 1;
+    for (int i = 0; i < passes; ++i) ReportingHelper::PanelStatusCollection();
+    // The passes run on this thread; beside it, once a pass hangs at the panel, a pool job must still
+    // run, and then the stop ends the passes.
+    std::promise<bool> probeRan;
+    std::thread probe([&] {
+        const bool hanging = testing::PollUntil([&] { return panel.Connections() > 0; }, 10s);
+        std::promise<void> ran;
+        platform::ThreadPool::Shared().Submit([&ran] { ran.set_value(); });
+        probeRan.set_value(hanging && ran.get_future().wait_for(5s) == std::future_status::ready);
+        helper->Stop();
+    });
+    const auto start = steady_clock::now();
+    dispatcher.RunUntilIdle();
+    const auto took = steady_clock::now() - start;
+    probe.join();
+
+    EXPECT_TRUE(probeRan.get_future().get()) << "a pool job runs while every pass waits on its panel";
+    EXPECT_LT(took, 30s) << "the stop ends the hanging passes";
+    const auto stored = PanelStatusManager::GetPanelStatus().panels;
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].panelStatuses.size(), static_cast<std::size_t>(passes));
+    for (const auto& status : stored[0].panelStatuses) EXPECT_EQ(status.panelStatus, "DISCONNECTED_HDMI_CONNECTED");
+    LogHelper::WaitUntilIdle();
+    EXPECT_EQ(sink->DeviceErrors().size(), static_cast<std::size_t>(passes)) << "each pass waited until the stop";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 #include "control/PanelHelper.h"
@@ -9,7 +10,9 @@
 #include "control/SerialPanelEmulator.h"
 #include "foundation/LogHelper.h"
 #include "platform/StopRequest.h"
+#include "platform/ThreadPool.h"
 #include "support/TempFolder.h"
+#include "support/RunTaskToEnd.h"
 #include "support/TestAppContext.h"
 
 namespace lumora {
@@ -39,6 +42,12 @@ protected:
         panel.SetReply("QPW", "\x02QPW:1\x03\r\n");
         panel.SetReply("QAM", "\x02QAM:0\x03");
     }
+    // The task to its end, virtual time moving on to each retry.
+    template <typename T>
+    T Run(platform::Task<T> task) {
+        return testing::RunTaskInVirtualTime(dispatcher, std::move(task));
+    }
+    platform::Duration Elapsed(platform::SteadyTime since) { return dispatcher.GetClock().SteadyNow() - since; }
     static std::vector<std::string> Commands(SerialPanelEmulator& panel) {
         std::vector<std::string> commands;
         for (const auto& frame : panel.Frames()) commands.push_back(frame.command);
@@ -82,7 +91,7 @@ TEST_F(PanelSerialTest, ASilentPortFailsTheCommandAndOnlyAZdPanelStillStoresTheL
     LUMORA_REQUIRE_SERIAL_EMULATOR(first);
     testing::StoreDeviceWithPanels({Panel(1, "", "")});
     auto helper = Helper({first.PlayerPort()}, 300ms);
-    const auto replies = helper.SendCommandToRS232SerialPort(Command::POWER_ON, "");
+    const auto replies = Run(helper.SendCommandToRS232SerialPort(Command::POWER_ON, ""));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(PanelHelper::IsFailedResponse(replies[0])) << replies[0];
     EXPECT_FALSE(testing::RunPanelAction(dispatcher, helper, Command::POWER_ON));
@@ -94,31 +103,59 @@ TEST_F(PanelSerialTest, ASilentPortFailsTheCommandAndOnlyAZdPanelStillStoresTheL
 }
 
 TEST_F(PanelSerialTest, WithoutAUsablePortTheCommandCouldNotBePerformed) {
-    EXPECT_EQ(Helper({}).SendCommandToRS232SerialPort(Command::AUDIO_MUTE, ""),
+    EXPECT_EQ(Run(Helper({}).SendCommandToRS232SerialPort(Command::AUDIO_MUTE, "")),
               std::vector<std::string>{"In PanelHelper.SendCommandToRS232SerialPort - Exception For action: AMT:1, "
                                        "Command could not be performed."});
 }
 
 TEST_F(PanelSerialTest, APortThatCannotBeOpenedCostsItsOpenWindowOnlyOnce) {
     auto helper = Helper({(ports.Path() / "no-such-port").string()});
-    const auto firstStart = steady_clock::now();
-    EXPECT_EQ(helper.SendCommandToRS232SerialPort(Command::POWER_ON, "").size(), 1u);
-    const auto firstTook = steady_clock::now() - firstStart;
-    EXPECT_GE(firstTook, 69 * 30ms);
-    const auto secondStart = steady_clock::now();
-    EXPECT_EQ(helper.SendCommandToRS232SerialPort(Command::POWER_ON, "").size(), 1u);
-    EXPECT_LT(steady_clock::now() - secondStart, firstTook);
+    const platform::SteadyTime firstStart = dispatcher.GetClock().SteadyNow();
+    EXPECT_EQ(Run(helper.SendCommandToRS232SerialPort(Command::POWER_ON, "")).size(), 1u);
+    EXPECT_EQ(Elapsed(firstStart), 69 * 30ms);
+    const platform::SteadyTime secondStart = dispatcher.GetClock().SteadyNow();
+    EXPECT_EQ(Run(helper.SendCommandToRS232SerialPort(Command::POWER_ON, "")).size(), 1u);
+    EXPECT_EQ(Elapsed(secondStart), 0ms);
 }
 
 TEST_F(PanelSerialTest, AStopOfThePlayerEndsTheOpenRetriesOfAPort) {
     auto helper = Helper({(ports.Path() / "no-such-port").string()});
     platform::RequestStop();
-    const auto start = steady_clock::now();
-    const auto replies = helper.SendCommandToRS232SerialPort(Command::POWER_ON, "");
-    const auto took = steady_clock::now() - start;
+    const platform::SteadyTime start = dispatcher.GetClock().SteadyNow();
+    const auto replies = Run(helper.SendCommandToRS232SerialPort(Command::POWER_ON, ""));
     platform::ResetStopRequest();
     EXPECT_EQ(replies.size(), 1u);
-    EXPECT_LT(took, 69 * 30ms);
+    EXPECT_EQ(Elapsed(start), 0ms);
+}
+
+TEST_F(PanelSerialTest, CommandsAndQueriesWaitingForAPortToOpenHoldNoPoolThread) {
+    testing::StoreDeviceWithPanels({Panel(4, "", "")});
+    PanelLinkSettings settings;
+    settings.serialPorts = [port = (ports.Path() / "no-such-port").string()] { return std::vector{port}; };
+    PanelHelper helper(std::move(settings));
+    std::vector<platform::Task<bool>> commands;
+    for (unsigned i = 0; i <= platform::ThreadPool::DefaultThreadCount(); ++i)
+        commands.push_back(helper.PanelAction(Command::POWER_ON));
+    platform::Task<std::vector<std::string>> query = helper.CollectPanelStatus();
+    dispatcher.RunUntilIdle();
+
+    std::promise<void> ran;
+    platform::ThreadPool::Shared().Submit([&ran] { ran.set_value(); });
+    EXPECT_EQ(ran.get_future().wait_for(5s), std::future_status::ready);
+
+    // A query tries 3 times 7 s apart, a command 70 times 1 s apart.
+    dispatcher.AdvanceBy(14s - 1ms);
+    EXPECT_FALSE(query.IsCompleted());
+    dispatcher.AdvanceBy(1ms);
+    ASSERT_TRUE(query.IsCompleted());
+    EXPECT_EQ(query.Result(), std::vector<std::string>{"2#1#4"});
+    dispatcher.AdvanceBy(55s - 1ms);
+    EXPECT_FALSE(commands.front().IsCompleted());
+    dispatcher.AdvanceBy(1ms);
+    for (const platform::Task<bool>& command : commands) {
+        ASSERT_TRUE(command.IsCompleted());
+        EXPECT_FALSE(command.Result());
+    }
 }
 
 TEST_F(PanelSerialTest, OneSerialEntryForAllSerialPanelsAndTheLastPortThatOpenedDecides) {
@@ -127,10 +164,10 @@ TEST_F(PanelSerialTest, OneSerialEntryForAllSerialPanelsAndTheLastPortThatOpened
     AnswerLikeAPanel(first);
     second.SetReply("QPW", "\x02QPW:0\x03");
     const std::vector panels{Panel(7, "", ""), Panel(9, std::nullopt, "")};
-    EXPECT_EQ(Helper().CollectPanelStatus(panels), std::vector<std::string>{"0#1#9"});
+    EXPECT_EQ(Run(Helper().CollectPanelStatus(panels)), std::vector<std::string>{"0#1#9"});
     EXPECT_EQ(Commands(first), (std::vector<std::string>{"QPW", "QAM"}));
     EXPECT_EQ(Commands(second), std::vector<std::string>{"QPW"});
-    EXPECT_EQ(Helper({first.PlayerPort()}).CollectPanelStatus(panels), std::vector<std::string>{"1#0#9"});
+    EXPECT_EQ(Run(Helper({first.PlayerPort()}).CollectPanelStatus(panels)), std::vector<std::string>{"1#0#9"});
     EXPECT_EQ(first.Frames().back().baudRate, 115200u);
 }
 
@@ -160,7 +197,8 @@ TEST_F(PanelSerialTest, StatusAnswersOfEachFormGiveTheirPowerAndMute) {
     for (const auto& c : cases) {
         first.SetReply("QPW", c.power);
         first.SetReply("QAM", c.mute);
-        EXPECT_EQ(helper.CollectPanelStatus(std::vector{Panel(4, "", c.control)}), std::vector<std::string>{c.entry})
+        EXPECT_EQ(Run(helper.CollectPanelStatus(std::vector{Panel(4, "", c.control)})),
+                  std::vector<std::string>{c.entry})
             << c.control << " " << c.power.value_or("(silent)");
         EXPECT_EQ(first.Frames().back().baudRate, c.baud) << c.control;
     }

@@ -12,6 +12,7 @@
 #include "records/DataCollectionManager.h"
 #include "records/PanelStatusManager.h"
 #include "records/ReportingFixture.h"
+#include "support/RunTaskToEnd.h"
 
 namespace lumora {
 namespace {
@@ -58,7 +59,7 @@ protected:
 TEST_F(DailyConfigRecordsTest, FirstPanelOnTickRecordsTodayAndTheLiveTickOnly) {
     Now(At(9, 0, 0));
 
-    LumUtility::PendingConfigCollection(false, true, false, At(9, 0, 0));
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, true, false, At(9, 0, 0)));
 
     EXPECT_EQ(ConfigDays(), std::vector<std::int64_t>{Stamp(At(0, 0, 0))});
     const auto day = DataCollectionManager::GetDataCollectionConfig().at(0);
@@ -78,7 +79,7 @@ TEST_F(DailyConfigRecordsTest, DaysAndMomentsMissedWhileOffAreRecordedAsDown) {
     Store(C::LAST_PANEL_OFF_TICK_DATETIME, At(22, 0, 0, 17));
     Now(At(10, 0, 0, 20));
 
-    LumUtility::PendingConfigCollection(false, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, false, false, std::nullopt));
 
     EXPECT_EQ(ConfigDays(), (std::vector<std::int64_t>{Stamp(At(0, 0, 0, 19)), Stamp(At(0, 0, 0, 20))}));
     EXPECT_EQ(SampleTimes(true), (std::vector<std::int64_t>{Stamp(At(9, 0, 0, 19)), Stamp(At(9, 0, 0, 20)),
@@ -88,17 +89,17 @@ TEST_F(DailyConfigRecordsTest, DaysAndMomentsMissedWhileOffAreRecordedAsDown) {
     EXPECT_EQ(FlatText(C::LAST_PANEL_ON_TICK_DATETIME), "2024-03-20 09:00:00");
     EXPECT_EQ(FlatText(C::LAST_PANEL_OFF_TICK_DATETIME), "2024-03-19 22:00:00");
 
-    LumUtility::PendingConfigCollection(false, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, false, false, std::nullopt));
     EXPECT_EQ(ConfigDays().size(), 2u);
     EXPECT_EQ(SampleTimes(true).size(), 4u);
 }
 
 TEST_F(DailyConfigRecordsTest, AConfigurationRefreshRewritesTodaysRecord) {
-    LumUtility::PendingConfigCollection(false, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, false, false, std::nullopt));
     Now(At(12, 0, 0));
     Configure(C::SETTING_PANEL_OFF_TIME_KEY, "20:30:00");
 
-    LumUtility::PendingConfigCollection(true, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(true, false, false, std::nullopt));
 
     const auto days = DataCollectionManager::GetDataCollectionConfig();
     ASSERT_EQ(days.size(), 1u);
@@ -114,7 +115,7 @@ TEST_F(DailyConfigRecordsTest, AnOffTickAtMidnightIsNoOffEntryOfTheDay) {
     Store(C::LAST_PANEL_OFF_TICK_DATETIME, At(22, 0, 0, 14));
     Now(At(0, 0, 0, 16));
 
-    LumUtility::PendingConfigCollection(false, false, true, At(0, 0, 0, 16));
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, false, true, At(0, 0, 0, 16)));
 
     const auto samples = DataCollectionManager::GetDataCollection();
     ASSERT_EQ(samples.size(), 2u);
@@ -131,11 +132,11 @@ TEST_F(DailyConfigRecordsTest, NoMomentBeforeTheOnboardingIsRecorded) {
         Store(key, At(0, 0, 0, 14));
     Now(At(15, 0, 0));
 
-    LumUtility::PendingConfigCollection(false, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, false, false, std::nullopt));
     EXPECT_TRUE(SampleTimes(true).empty());
 
     Now(At(10, 0, 0, 16));
-    LumUtility::PendingConfigCollection(false, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, false, false, std::nullopt));
     EXPECT_EQ(SampleTimes(true), (std::vector<std::int64_t>{Stamp(At(9, 0, 0, 16)), Stamp(At(22, 0, 0))}));
 }
 
@@ -143,7 +144,7 @@ TEST_F(DailyConfigRecordsTest, AnUnreadablePositionStartsAfresh) {
     SettingsHelper::SaveLocalStorageValue(C::STATUS_REPORT_MILESTONE_DATE, std::string("15/03/2024"));
     Now(At(9, 0, 0));
 
-    LumUtility::PendingConfigCollection(false, true, false, At(9, 0, 0));
+    testing::RunTaskToEnd(dispatcher, LumUtility::PendingConfigCollection(false, true, false, At(9, 0, 0)));
 
     EXPECT_EQ(ConfigDays(), std::vector<std::int64_t>{Stamp(At(0, 0, 0))});
     EXPECT_EQ(FlatText(C::LAST_PANEL_ON_TICK_DATETIME), "2024-03-15 09:00:00");
@@ -153,11 +154,11 @@ TEST_F(DailyConfigRecordsTest, StoredRecordsLeaveOnlyWhenTheServerTookThem) {
     Store(C::STATUS_REPORT_MILESTONE_DATE, At(0, 0, 0, 13));
     reports.AnswerWith(CONFIG_PATH, 500);
 
-    LumUtility::UpdatePendingConfigData(false, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::UpdatePendingConfigData(false, false, false, std::nullopt));
     EXPECT_EQ(ConfigDays().size(), 2u);
 
     reports.AnswerAll();
-    LumUtility::UpdatePendingConfigData(false, false, false, std::nullopt);
+    testing::RunTaskToEnd(dispatcher, LumUtility::UpdatePendingConfigData(false, false, false, std::nullopt));
 
     EXPECT_TRUE(ConfigDays().empty());
     const auto bodies = reports.JsonBodies(CONFIG_PATH);

@@ -15,6 +15,7 @@
 #include "records/PanelStatusManager.h"
 #include "records/PanelStatusSampling.h"
 #include "records/ReportingFixture.h"
+#include "support/RunTaskToEnd.h"
 #include "records/SQLiteHelper.h"
 
 namespace lumora {
@@ -26,10 +27,10 @@ using C = LumConstants;
 class ScriptedPanels final : public PanelStatusQuery {
 public:
     explicit ScriptedPanels(std::vector<std::string> answers) : answers_(std::move(answers)) {}
-    std::vector<std::string> CollectPanelStatus() override {
+    platform::Task<std::vector<std::string>> CollectPanelStatus() override {
         const std::lock_guard lock(mutex_);
         ++queries_;
-        return answers_;
+        co_return answers_;
     }
     int Queries() const {
         const std::lock_guard lock(mutex_);
@@ -186,7 +187,7 @@ TEST_F(PanelStatusSamplingTest, AWeeklyOffMomentIsWrittenWithoutAskingThePanels)
     const auto panels = Answer({"1#0#3", "1#0#4"});
     SettingsHelper::AddSetting(C::SETTING_WEEK_OFF_KEY, std::string("FRI"), false);
 
-    LumUtility::PanelStatusCollectionIntoLocal(At(9, 0, 0), true, false, false);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PanelStatusCollectionIntoLocal(At(9, 0, 0), true, false, false));
 
     EXPECT_EQ(panels->Queries(), 0);
     const auto samples = Samples();
@@ -202,8 +203,8 @@ TEST_F(PanelStatusSamplingTest, MomentsAreLiveOnlyForTicksTurnOnsAndOnboarding) 
     StorePanels({3, 4});
     const auto panels = Answer({"1#0#3"});
 
-    LumUtility::PanelStatusCollectionIntoLocal(At(9, 0, 0), false, false, true);
-    LumUtility::PanelStatusCollectionIntoLocal(At(9, 5, 0), false, false, false);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PanelStatusCollectionIntoLocal(At(9, 0, 0), false, false, true));
+    testing::RunTaskToEnd(dispatcher, LumUtility::PanelStatusCollectionIntoLocal(At(9, 5, 0), false, false, false));
 
     EXPECT_EQ(panels->Queries(), 1);
     const auto samples = PanelStatusManager::GetPanelStatus();
@@ -219,7 +220,7 @@ TEST_F(PanelStatusSamplingTest, MomentsAreLiveOnlyForTicksTurnOnsAndOnboarding) 
 
 TEST_F(PanelStatusSamplingTest, ADeviceWithoutPanelsGetsNoRowAndNoQuery) {
     const auto panels = Answer({"1#0#3"});
-    LumUtility::PanelStatusCollectionIntoLocal(At(9, 0, 0), true, false, false);
+    testing::RunTaskToEnd(dispatcher, LumUtility::PanelStatusCollectionIntoLocal(At(9, 0, 0), true, false, false));
     EXPECT_EQ(panels->Queries(), 0);
     EXPECT_TRUE(Samples().empty());
 }
@@ -252,7 +253,7 @@ TEST_F(PanelStatusSamplingTest, TheOnOffReplayWritesDownThenUpAndRemovesClosedPe
     SQLiteHelper::ExecuteCommand("INSERT INTO DeviceOnOffTime (startTime, lastCheckTime) VALUES (?, ?)",
                                  {std::string("2024-03-15 10:00:00"), std::string("2024-03-15 10:00:00")});
 
-    APIHelper::UpdateDeviceOnOffStatus();
+    testing::RunTaskToEnd(dispatcher, APIHelper::UpdateDeviceOnOffStatus());
 
     const auto samples = DataCollectionManager::GetDataCollection();
     ASSERT_EQ(samples.size(), 3u);

@@ -51,15 +51,6 @@ std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::
 
 }  // namespace
 
-bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds{50});
-    }
-    return true;
-}
-
 std::string OutputTail(const fs::path& output) {
     std::ifstream input(output, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};

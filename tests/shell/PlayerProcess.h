@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace lumora::testing {
+#include "support/PollUntil.h"
 
-// Polls the condition every 50 ms until it holds (true) or the time-out has passed (false).
-bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+namespace lumora::testing {
 
 // The last few thousand characters of a player's output file, for a failure message.
 std::string OutputTail(const std::filesystem::path& output);
