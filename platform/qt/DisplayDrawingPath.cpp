@@ -75,13 +75,13 @@ std::string ProbeOpenGlRenderer() {
 
 DrawingPath ChooseDrawingPath() {
     DrawingPath path;
-    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") || !DrawsOnX11()) return path;
+    if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION") || !DrawsOnX11()) return path;
     path.probed = true;
     path.renderer = ProbeOpenGlRenderer();
     path.software = path.renderer.empty() || IsSoftwareRenderer(path.renderer);
     if (!path.software) return path;
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     return path;
 }
 

@@ -21,27 +21,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The test's environment with the player's own variables replaced.
+// The test's environment with the player's own variables replaced; an empty LUMORA_COMPANION has the
+// player use the companion beside it.
 std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::Companion companion,
                                            const std::vector<std::string>& extra) {
-    std::vector<std::string> own{"QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
-                                 "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string()};
-    if (companion == PlayerProcess::Companion::None) own.push_back("LUMORA_COMPANION=" + (home / "no-companion").string());
+    std::vector<std::string> own{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_HOME=" + home.string(),
+        "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string(),
+        "LUMORA_COMPANION=" +
+            (companion == PlayerProcess::Companion::None ? (home / "no-companion").string() : std::string())};
     own.insert(own.end(), extra.begin(), extra.end());
+    return EnvironmentWith(own);
+}
+
+}  // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& replacements) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('=') + 1);
-        const bool replaced =
-            name == "LUMORA_COMPANION=" ||
-            std::ranges::any_of(own, [&name](const std::string& setting) { return setting.starts_with(name); });
+        const bool replaced = std::ranges::any_of(
+            replacements, [&name](const std::string& setting) { return setting.starts_with(name); });
         if (!replaced) environment.push_back(variable);
     }
-    environment.insert(environment.end(), own.begin(), own.end());
+    environment.insert(environment.end(), replacements.begin(), replacements.end());
     return environment;
 }
-
-}  // namespace
 
 bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;

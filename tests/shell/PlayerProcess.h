@@ -14,6 +14,10 @@ namespace lumora::testing {
 // Polls the condition every 50 ms until it holds (true) or the time-out has passed (false).
 bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
+// This process's environment ("NAME=value" entries) with the given entries replacing those of the same
+// names or added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& replacements);
+
 // The player executable beside the test binary, started as a child process on a data folder: offscreen,
 // without a companion (unless told to use the one beside the executable), its output appended to a file,
 // with the extra variables ("NAME=value") set. Killed with SIGKILL and reaped at the latest when the
