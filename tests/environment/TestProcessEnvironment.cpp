@@ -44,11 +44,12 @@ public:
 
 private:
     static constexpr const char* kMarker = "LUMORA_TEST_PROCESS_FOLDER";
-    // What the tests and the code they run (the web engine's preparation, the drawing path) change.
+    // What the tests and the code they run change: the web engine's preparation, the drawing path, and
+    // the web engine itself once it starts drawing.
     static constexpr const char* kChangedByTests[] = {
         "LUMORA_HOME",     "LUMORA_ASSETS", "LUMORA_COMPANION", "LUMORA_SOFFICE",        "LUMORA_FAKE_PLAYER_RECORD",
         "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "DISPLAY",        "WAYLAND_DISPLAY",       "QT_XCB_GL_INTEGRATION",
-        "QT_QUICK_BACKEND", "QTWEBENGINE_CHROMIUM_FLAGS"};
+        "QT_QUICK_BACKEND", "QTWEBENGINE_CHROMIUM_FLAGS", "force_s3tc_enable"};
 
     // The watcher holds the read end of a pipe whose write end only this process has: the end of the
     // file comes when this process is gone.
