@@ -241,12 +241,15 @@ void LayoutBackgroundAudio::timerEndLayoutAudio_Tick() {
     timerEndLayoutAudio_.reset();
 }
 
-// The player goes with its output and source once control is back in the event loop.
+// The player goes with its output and source once control is back in the event loop. Its pipeline is
+// taken down first: a player deleted with its decoder still in place is called back by it half
+// destroyed.
 void LayoutBackgroundAudio::ReleasePlayer() {
     ++openings_;
     if (player_) {
         QObject::disconnect(player_.get(), nullptr, nullptr, nullptr);
         player_->stop();
+        player_->setSource(QUrl());
     }
     player_.reset();
     output_ = nullptr;

@@ -39,6 +39,11 @@ std::optional<std::vector<std::uint32_t>> Property(xcb_connection_t* connection,
     return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
+bool HasValue(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 bool Fails(const char* why) {
     CompanionLog(std::string("the third-party app's window cannot be raised: ") + why);
     return false;
@@ -47,8 +52,8 @@ bool Fails(const char* why) {
 }  // namespace
 
 bool RaiseOtherWindow(const std::string& display, pid_t player) {
-    if (display.empty() && std::getenv("DISPLAY") == nullptr)
-        return Fails(std::getenv("WAYLAND_DISPLAY") != nullptr
+    if (display.empty() && !HasValue("DISPLAY"))
+        return Fails(HasValue("WAYLAND_DISPLAY")
                          ? "under Wayland only the app itself can take the focus"
                          : "there is no X display");
     int screenNumber = 0;

@@ -76,7 +76,7 @@ std::string ProbeOpenGlRenderer() {
 
 DrawingPath ProbeDrawingPath() {
     DrawingPath path;
-    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") || !DrawsOnX11()) return path;
+    if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION") || !DrawsOnX11()) return path;
     path.probed = true;
     path.renderer = ProbeOpenGlRenderer();
     path.software = path.renderer.empty() || IsSoftwareRenderer(path.renderer);
@@ -87,7 +87,7 @@ void ApplyDrawingPath(const DrawingPath& path) {
     if (!path.probed || !path.software) return;
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     // Through Qt rather than the environment: other threads may read the environment by now.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) QQuickWindow::setSceneGraphBackend("software");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setSceneGraphBackend("software");
 }
 
 DrawingPath ChooseDrawingPath() {

@@ -8,6 +8,7 @@
 
 #include "companion/CompanionActions.h"
 #include "platform/CompanionLauncher.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 
 namespace lumora::companion {
@@ -55,7 +56,7 @@ TEST(CompanionLauncherTest, StartsTheConfiguredCompanionWithTheGroupId) {
     std::ofstream(script) << "#!/bin/sh\necho \"$1\" > '" << received.string() << ".tmp' && mv '" << received.string()
                           << ".tmp' '" << received.string() << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    ::setenv("LUMORA_COMPANION", script.c_str(), 1);
+    testing::ScopedEnvironmentValue companion("LUMORA_COMPANION", script.string());
 
     EXPECT_TRUE(platform::CompanionLauncher::IsAvailable());
     EXPECT_TRUE(platform::CompanionLauncher::Launch("GroupActionIfOfficeInstalled"));
@@ -64,10 +65,9 @@ TEST(CompanionLauncherTest, StartsTheConfiguredCompanionWithTheGroupId) {
     std::ifstream(received) >> group;
     EXPECT_EQ(group, "GroupActionIfOfficeInstalled");
 
-    ::setenv("LUMORA_COMPANION", (folder.Path() / "missing").c_str(), 1);
+    companion.Set((folder.Path() / "missing").string());
     EXPECT_FALSE(platform::CompanionLauncher::IsAvailable());
     EXPECT_FALSE(platform::CompanionLauncher::Launch("GroupActionRestart"));
-    ::unsetenv("LUMORA_COMPANION");
 }
 
 TEST(CompanionProcessTest, AnswersAFailedActionAndAnUnknownGroupWithTheirExitCodes) {

@@ -16,6 +16,7 @@
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
 #include "support/OfficeSamples.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TestAppContext.h"
 
 namespace lumora::companion {
@@ -123,18 +124,17 @@ TEST_F(OfficeConversionTest, AConversionThatHangsIsStoppedWithWhatItStartedAtThe
 
 TEST_F(OfficeConversionTest, TheOfficeCheckTellsWhetherSofficeIsPresent) {
     const CompanionActions actions;
-    ::setenv("LUMORA_SOFFICE", FakeSoffice(context.Root(), "exit 0").c_str(), 1);
+    testing::ScopedEnvironmentValue soffice("LUMORA_SOFFICE", FakeSoffice(context.Root(), "exit 0").string());
     EXPECT_EQ(actions.Run(LumConstants::GROUP_ACTION_IS_OFFICE_INSTALLED), ActionResult::Done);
     EXPECT_TRUE(platform::ToBoolean(SettingsHelper::GetLocalStorageValue(LumConstants::SETTING_IS_OFFICE_INSTALLED)));
-    ::setenv("LUMORA_SOFFICE", (context.Root() / "missing").c_str(), 1);
+    soffice.Set((context.Root() / "missing").string());
     EXPECT_EQ(actions.Run(LumConstants::GROUP_ACTION_IS_OFFICE_INSTALLED), ActionResult::Done);
     EXPECT_FALSE(platform::ToBoolean(SettingsHelper::GetLocalStorageValue(LumConstants::SETTING_IS_OFFICE_INSTALLED)));
-    ::unsetenv("LUMORA_SOFFICE");
 }
 
 TEST_F(OfficeConversionTest, TheViewerActionsConvertOnlyEntriesOfTheMediaFolder) {
     const CompanionActions actions;
-    ::setenv("LUMORA_SOFFICE", FakeSoffice(context.Root(), "exit 0").c_str(), 1);
+    const testing::ScopedEnvironmentValue soffice("LUMORA_SOFFICE", FakeSoffice(context.Root(), "exit 0").string());
     struct Case {
         std::string document;
         std::string folder;
@@ -148,7 +148,6 @@ TEST_F(OfficeConversionTest, TheViewerActionsConvertOnlyEntriesOfTheMediaFolder)
         EXPECT_EQ(actions.Run(LumConstants::GROUP_ACTION_WORD_VIEWER), ActionResult::Failed);
     }
     EXPECT_FALSE(fs::exists("/tmp/1_doc"));
-    ::unsetenv("LUMORA_SOFFICE");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "foundation/LumConstants.h"
 #include "foundation/LumUtilityFiles.h"
 #include "foundation/SettingsHelper.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 #include "support/TestAppContext.h"
 
@@ -64,7 +65,7 @@ TEST(PlayerRestartTest, ThePlayerIsAskedToStopAndStartedAgainInASessionOfItsOwn)
     testing::TempFolder folder;
     const fs::path player = LUMORA_TEST_FAKE_PLAYER;
     const fs::path record = folder.Path() / "starts.txt";
-    ::setenv("LUMORA_FAKE_PLAYER_RECORD", record.c_str(), 1);
+    const testing::ScopedEnvironmentValue recordFile("LUMORA_FAKE_PLAYER_RECORD", record.string());
     const std::string path = player.string();
     std::vector<char*> arguments{const_cast<char*>(path.c_str()), nullptr};
     pid_t running = 0;
@@ -85,7 +86,6 @@ TEST(PlayerRestartTest, ThePlayerIsAskedToStopAndStartedAgainInASessionOfItsOwn)
     EXPECT_EQ(::getsid(restarted), restarted);
     ::kill(restarted, SIGTERM);
     ::waitpid(restarted, &status, 0);
-    ::unsetenv("LUMORA_FAKE_PLAYER_RECORD");
 }
 
 // A user unit folder of its own, and a systemctl on the PATH that records its arguments (no user
@@ -96,15 +96,13 @@ protected:
         const fs::path systemctl = bin / "systemctl";
         WriteFile(systemctl, "#!/bin/sh\necho \"$*\" >> '" + calls.string() + "'\n");
         fs::permissions(systemctl, fs::perms::owner_all);
-        ::setenv("PATH", (bin.string() + ":" + previousPath).c_str(), 1);
     }
-    ~TaskScheduleTest() override { ::setenv("PATH", previousPath.c_str(), 1); }
 
     testing::TempFolder folder;
     const fs::path bin = folder.Path() / "bin";
     const fs::path units = folder.Path() / "config" / "systemd" / "user";
     const fs::path calls = folder.Path() / "calls.txt";
-    const std::string previousPath = std::getenv("PATH");
+    testing::ScopedEnvironmentValue searchPath{"PATH", bin.string() + ":" + std::getenv("PATH")};
 };
 
 TEST_F(TaskScheduleTest, CreatingWritesBothUnitsAndEnablesTheTimerAndDeletingRemovesThem) {
@@ -140,7 +138,7 @@ TEST_F(TaskScheduleTest, AQuoteOrABackslashInThePathStaysOneArgumentAndANewLineI
 }
 
 TEST_F(TaskScheduleTest, WithoutSystemctlTheUnitsAreWrittenAndTheFailureIsReported) {
-    ::setenv("PATH", (folder.Path() / "empty").c_str(), 1);
+    searchPath.Set((folder.Path() / "empty").string());
     EXPECT_FALSE(TaskSchedule::Create(units, "/opt/lumora/bin/lumora"));
     EXPECT_TRUE(fs::exists(units / "lumora-player.timer"));
 }

@@ -22,6 +22,7 @@
 #include "foundation/SettingsHelper.h"
 #include "platform/ManualDispatcher.h"
 #include "support/CapturingLogSink.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TestAppContext.h"
 #include "support/ZipWriter.h"
 
@@ -67,12 +68,11 @@ protected:
                         fakecms::Access::Device);
         std::ofstream(companion) << "#!/bin/sh\necho \"$1\" >> '" << launchRecord.string() << "'\n";
         fs::permissions(companion, fs::perms::owner_all);
-        ::setenv("LUMORA_COMPANION", companion.c_str(), 1);
+        companionProgram.Set(companion.string());
         Register({App(kApp, "C:\\Signage\\Menu")});
     }
     ~TPAPackagesTest() override {
         dispatcher.RunUntilIdle();
-        ::unsetenv("LUMORA_COMPANION");
         LogHelper::WaitUntilIdle();
         LogHelper::InstallSink(nullptr);
     }
@@ -143,6 +143,7 @@ protected:
     fakecms::FakeCmsServer server;
     const fs::path companion = context.Root() / "companion.sh";
     const fs::path launchRecord = context.Root() / "launches.txt";
+    testing::ScopedEnvironmentValue companionProgram{"LUMORA_COMPANION", ""};
     const fs::path packages = LumUtility::LocalFolder() / C::TPA_PACKAGES_FOLDER_NAME;
 };
 
@@ -319,7 +320,7 @@ TEST_F(TPAPackagesTest, PackagesOfUnknownOrMisplacedAppsAreSkippedAndAnyOtherVer
 }
 
 TEST_F(TPAPackagesTest, TheCompanionInstallsAGoodPackageAndABadOneLeavesTheInstalledContent) {
-    ::setenv("LUMORA_COMPANION", LUMORA_TEST_COMPANION, 1);
+    companionProgram.Set(LUMORA_TEST_COMPANION);
     const fs::path content = LumUtility::LocalFolder() / C::TPA_CONTENT_FOLDER_NAME / "Signage" / "Menu";
     // Waits in real time for the companion, which runs on its own.
     const auto installed = [&content](const std::string& page, bool withLogo) {
@@ -348,7 +349,7 @@ TEST_F(TPAPackagesTest, TheCompanionInstallsAGoodPackageAndABadOneLeavesTheInsta
 }
 
 TEST_F(TPAPackagesTest, WithoutCompanionAPackageIsNotRecordedAsInstalled) {
-    ::setenv("LUMORA_COMPANION", (context.Root() / "no-companion").c_str(), 1);
+    companionProgram.Set((context.Root() / "no-companion").string());
     Offer({Package(kApp, "1.0", Zip({{"index.html", "v1"}}))});
     RunPass();
     EXPECT_TRUE(logs->Contains("The companion could not be started to install the package of tapId: 5"));

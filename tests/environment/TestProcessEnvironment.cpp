@@ -17,6 +17,9 @@ namespace {
 class TestProcessEnvironment {
 public:
     TestProcessEnvironment() {
+        // Every name a test changes in its own process is there from the start, empty where the
+        // machine gives it no value, and is never removed (see support/ScopedEnvironmentValue.h).
+        for (const char* name : kChangedByTests) ::setenv(name, "", 0);
         if (std::getenv(kMarker) != nullptr) return;
         const std::filesystem::path home = LUMORA_TEST_HOME;
         std::error_code ignored;
@@ -41,6 +44,12 @@ public:
 
 private:
     static constexpr const char* kMarker = "LUMORA_TEST_PROCESS_FOLDER";
+    // What the tests and the code they run change: the web engine's preparation, the drawing path, and
+    // the web engine itself once it starts drawing.
+    static constexpr const char* kChangedByTests[] = {
+        "LUMORA_HOME",     "LUMORA_ASSETS", "LUMORA_COMPANION", "LUMORA_SOFFICE",        "LUMORA_FAKE_PLAYER_RECORD",
+        "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "DISPLAY",        "WAYLAND_DISPLAY",       "QT_XCB_GL_INTEGRATION",
+        "QT_QUICK_BACKEND", "QTWEBENGINE_CHROMIUM_FLAGS", "force_s3tc_enable"};
 
     // The watcher holds the read end of a pipe whose write end only this process has: the end of the
     // file comes when this process is gone.

@@ -6,7 +6,7 @@
 #include <fstream>
 
 int main() {
-    if (const char* record = std::getenv("LUMORA_FAKE_PLAYER_RECORD"))
+    if (const char* record = std::getenv("LUMORA_FAKE_PLAYER_RECORD"); record != nullptr && *record != '\0')
         std::ofstream(record, std::ios::app) << ::getpid() << "\n";
     for (;;) ::pause();
 }

@@ -14,6 +14,7 @@
 #include "foundation/LumUtilityUi.h"
 #include "foundation/SettingsHelper.h"
 #include "platform/ManualDispatcher.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TestAppContext.h"
 
 namespace lumora {
@@ -144,17 +145,11 @@ TEST(LumUtilityDocumentsTest, HandOverNamesTheSourceCopyAndTheImageFolder) {
         EXPECT_FALSE(LumUtility::PlanDocumentHandOver(unsafe, "doc", folder)) << unsafe;
 }
 
-class CompanionOverride {
-public:
-    explicit CompanionOverride(const char* program) { ::setenv("LUMORA_COMPANION", program, 1); }
-    ~CompanionOverride() { ::unsetenv("LUMORA_COMPANION"); }
-};
-
 TEST(LumUtilityDocumentsTest, StoresTheHandOverStartsTheCompanionAndWaitsThreeSeconds) {
     testing::TestAppContext context;
     platform::ManualDispatcher dispatcher;
     platform::ScopedCurrentDispatcher current(dispatcher);
-    CompanionOverride companion("/bin/true");
+    testing::ScopedEnvironmentValue companion("LUMORA_COMPANION", "/bin/true");
 
     auto conversion = LumUtility::CreateImageFromWordPpt("1207", "docx", "/data/Content");
     dispatcher.RunUntilIdle();
@@ -178,7 +173,7 @@ TEST(LumUtilityDocumentsTest, FailuresAreLoggedAndEndTheHandOver) {
     testing::TestAppContext context;
     platform::ManualDispatcher dispatcher;
     platform::ScopedCurrentDispatcher current(dispatcher);
-    CompanionOverride companion("/nonexistent/lumora-companion");
+    testing::ScopedEnvironmentValue companion("LUMORA_COMPANION", "/nonexistent/lumora-companion");
 
     auto missingCompanion = LumUtility::CreateImageFromWordPpt("5", "doc", "/data/Content");
     dispatcher.RunUntilIdle();

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <SQLiteCpp/Database.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "platform/AppContext.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 
 namespace lumora::platform {
@@ -26,22 +25,12 @@ unsigned ModeOf(const fs::path& path) {
 // The process's data folder, umask and LUMORA_HOME for one test, restored afterwards.
 class AppContextTest : public ::testing::Test {
 protected:
-    AppContextTest() {
-        if (const char* value = ::getenv("LUMORA_HOME")) previousHome = value;
-        previousMask = ::umask(022);
-        ::setenv("LUMORA_HOME", home.c_str(), 1);
-    }
-    ~AppContextTest() override {
-        ::umask(previousMask);
-        if (previousHome)
-            ::setenv("LUMORA_HOME", previousHome->c_str(), 1);
-        else
-            ::unsetenv("LUMORA_HOME");
-    }
+    AppContextTest() { previousMask = ::umask(022); }
+    ~AppContextTest() override { ::umask(previousMask); }
 
     testing::TempFolder folder;
     fs::path home = folder.Path() / "lumora";
-    std::optional<std::string> previousHome;
+    testing::ScopedEnvironmentValue homeVariable{"LUMORA_HOME", home.string()};
     mode_t previousMask = 0;
 };
 

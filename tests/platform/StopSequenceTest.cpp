@@ -63,7 +63,7 @@ TEST(StopSequenceTest, APoolWhoseJobOutlastsTheGraceDropsTheQueuedJobs) {
     // Left to the process, as the thread it could not join still runs.
     auto* pool = new ThreadPool(1);
     static std::atomic<int> done{0};
-    static std::promise<void> release;
+    std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     pool->Submit([released] { released.wait(); });
     pool->Submit([] { ++done; });

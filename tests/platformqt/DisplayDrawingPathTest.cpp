@@ -3,21 +3,22 @@
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <cstdlib>
+#include <deque>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "platform/qt/DisplayDrawingPath.h"
 #include "support/RequiredService.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/XvfbServer.h"
 
 namespace lumora::platform {
 namespace {
 
-using Values = std::map<std::string, std::optional<std::string>>;
+using Values = std::map<std::string, std::string>;
 
 // The variables, the attribute and the Qt Quick backend the choice reads and writes, set as given
-// (none: unset) and restored afterwards.
+// (none: empty) and restored afterwards.
 class ScopedDrawingEnvironment {
 public:
     explicit ScopedDrawingEnvironment(const Values& values)
@@ -27,32 +28,21 @@ public:
         QQuickWindow::setSceneGraphBackend(QString());
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QT_XCB_GL_INTEGRATION",
                                  "QT_QUICK_BACKEND"}) {
-            saved_[name] = Get(name);
             const auto given = values.find(name);
-            Set(name, given == values.end() ? std::nullopt : given->second);
+            variables_.emplace_back(name, given == values.end() ? std::string() : given->second);
         }
     }
     ~ScopedDrawingEnvironment() {
-        for (const auto& [name, value] : saved_) Set(name, value);
         QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, rasterWidgets_);
         QQuickWindow::setSceneGraphBackend(quickBackend_);
     }
 
-    static std::optional<std::string> Get(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
+    static std::string Get(const char* name) { return std::getenv(name); }
 
 private:
-    static void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
     bool rasterWidgets_;
     QString quickBackend_;
-    Values saved_;
+    std::deque<testing::ScopedEnvironmentValue> variables_;
 };
 
 TEST(DisplayDrawingPathTest, SoftwareRasterisersCountAsNoGpu) {
@@ -84,7 +74,7 @@ TEST(DisplayDrawingPathTest, AnX11DisplayWithoutAGpuDrawsInSoftwareAndPresetChoi
         EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
         EXPECT_EQ(QQuickWindow::sceneGraphBackend(), "software");
         // The web engine needs Qt's OpenGL integration, so it stays.
-        EXPECT_EQ(ScopedDrawingEnvironment::Get("QT_XCB_GL_INTEGRATION"), std::nullopt);
+        EXPECT_EQ(ScopedDrawingEnvironment::Get("QT_XCB_GL_INTEGRATION"), "");
         EXPECT_NE(DescribeDrawingPath(path).find("no GPU"), std::string::npos) << DescribeDrawingPath(path);
     }
     {

@@ -18,6 +18,7 @@
 #include "player/App.h"
 #include "player/MainPageLogic.h"
 #include "player/PlaybackFixture.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/ZipWriter.h"
 
 namespace lumora::testing {
@@ -52,12 +53,11 @@ protected:
         WriteExecutable(brokenCompanion, "not a program");
         UseCompanion(recordingCompanion);
     }
-    ~AppCompanionActionsTest() override {
-        dispatcher.RunUntilIdle();
-        ::unsetenv("LUMORA_COMPANION");
-    }
+    ~AppCompanionActionsTest() override { dispatcher.RunUntilIdle(); }
 
-    static void UseCompanion(const fs::path& program) { ::setenv("LUMORA_COMPANION", program.c_str(), 1); }
+    void UseCompanion(const fs::path& program) { companionProgram.Set(program.string()); }
+
+    ScopedEnvironmentValue companionProgram{"LUMORA_COMPANION", ""};
 
     static void OfferPackage(const std::string& packageName) {
         SettingsHelper::SaveLocalStorageValue(C::SETTING_IS_NEW_VERSION_AVAILABLE, std::string("true"));

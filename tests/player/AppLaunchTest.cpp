@@ -18,6 +18,7 @@
 #include "player/FakePlaybackViews.h"
 #include "player/RunInVirtualTime.h"
 #include "records/SQLiteHelper.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 #include "support/TestAppContext.h"
 
@@ -95,10 +96,10 @@ TEST_F(AppLaunchTest, InitialisationPreparesLocalStateAndTheWindow) {
     SettingsHelper::SaveLocalStorageValue(C::SETTING_APP_PACKAGE_DOWNLOADING_NAME, std::string("pkg.zip"));
     ASSERT_TRUE(LumUtility::AddFileToLocal(C::TPA_STATUS_FILE));
     window->refusalsBeforeFullScreen = 3;
-    ::setenv("LUMORA_COMPANION", (LumUtility::LocalFolder() / "no-companion").c_str(), 1);
-
-    Launch({});
-    ::unsetenv("LUMORA_COMPANION");
+    {
+        const ScopedEnvironmentValue companion("LUMORA_COMPANION", (LumUtility::LocalFolder() / "no-companion").string());
+        Launch({});
+    }
 
     EXPECT_FALSE(platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::SETTING_IS_WORD_IN_PROGRESS)));
     EXPECT_FALSE(platform::ToBoolean(SettingsHelper::GetLocalStorageValue(C::SETTING_IS_PPT_IN_PROGRESS)));
@@ -115,7 +116,7 @@ TEST_F(AppLaunchTest, InitialisationPreparesLocalStateAndTheWindow) {
 // once its patience is over when none shows, and at once at a launch after a layout has shown.
 TEST_F(AppLaunchTest, TheOfficeCheckStartsWithTheFirstLayoutOrAfterItsPatience) {
     StoreOnboardedDevice();
-    ::setenv("LUMORA_COMPANION", (LumUtility::LocalFolder() / "no-companion").c_str(), 1);
+    const ScopedEnvironmentValue companion("LUMORA_COMPANION", (LumUtility::LocalFolder() / "no-companion").string());
     constexpr const char* kOfficeCheckFailed = "MS Office full trust";
     const auto checksAfter = [&](std::chrono::milliseconds virtualTime) {
         for (auto waited = 0ms; waited < virtualTime; waited += 100ms) {
@@ -141,7 +142,6 @@ TEST_F(AppLaunchTest, TheOfficeCheckStartsWithTheFirstLayoutOrAfterItsPatience) 
     RunInVirtualTime(dispatcher, launch);
     EXPECT_EQ(checksAfter(App::OFFICE_CHECK_PATIENCE - 2s), 2u);
     EXPECT_EQ(checksAfter(2s), 3u);
-    ::unsetenv("LUMORA_COMPANION");
 }
 
 TEST_F(AppLaunchTest, PrelaunchInitialisesButNeitherNavigatesNorActivates) {
@@ -207,9 +207,9 @@ TEST_F(AppLaunchTest, AFailedPageIsLoggedByName) {
 TEST(AppInitialisationTest, AFailedFirstStepIsLoggedAndTheLaterStepsStillRun) {
     // Packaged assets without "Info.txt": the server address cannot be read.
     TempFolder assets;
-    ::setenv("LUMORA_ASSETS", assets.Path().c_str(), 1);
+    std::optional<ScopedEnvironmentValue> assetsFolder(std::in_place, "LUMORA_ASSETS", assets.Path().string());
     TestAppContext context;
-    ::unsetenv("LUMORA_ASSETS");
+    assetsFolder.reset();
     auto logs = std::make_shared<LogCapture>();
     LogHelper::InstallSink(logs);
     platform::ManualDispatcher dispatcher;

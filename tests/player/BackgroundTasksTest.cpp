@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "player/MainPageLogic.h"
 #include "player/SampleDeviceFixture.h"
 #include "records/StorageHousekeeping.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 
 namespace lumora::testing {
@@ -261,14 +263,14 @@ TEST_F(BackgroundTasksTest, ARemoveCommandWipesDataAndSettingsAndHasTheCompanion
     const fs::path launches = companionFolder.Path() / "launches.txt";
     std::ofstream(companion) << "#!/bin/sh\necho \"$1\" >> '" << launches.string() << "'\n";
     fs::permissions(companion, fs::perms::owner_all);
-    ::setenv("LUMORA_COMPANION", companion.c_str(), 1);
+    std::optional<ScopedEnvironmentValue> companionProgram(std::in_place, "LUMORA_COMPANION", companion.string());
     const fs::path media = LumUtility::LocalFolder() / "Content" / "900";
     fs::create_directories(media.parent_path());
     std::ofstream(media) << "media";
 
     Push(801, 6);
     ASSERT_TRUE(ActivationsEnded());
-    ::unsetenv("LUMORA_COMPANION");
+    companionProgram.reset();
 
     EXPECT_FALSE(fs::exists(media));
     EXPECT_TRUE(Stored(C::SERVER_GENERATED_DEVICE_IDENTIFIER).empty());

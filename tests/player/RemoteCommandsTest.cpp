@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "player/SampleDeviceFixture.h"
 #include "server/TransportLimits.h"
 #include "support/RabbitBroker.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/CommandDeviceLogin.h"
 
 namespace lumora::testing {
@@ -184,7 +186,7 @@ TEST_F(RemoteCommandsTest, EachCommandKindOverAmqpIsCarriedOutOnceAndAcknowledge
 TEST_F(RemoteCommandsTest, AnAppUpdateIsDoneOnlyWhenTheOfferedPackageArrivesVerified) {
     LUMORA_REQUIRE_BROKER(broker);
     // No companion: the verified package waits for its install.
-    ::setenv("LUMORA_COMPANION", (context.Root() / "no-companion").c_str(), 1);
+    const ScopedEnvironmentValue companion("LUMORA_COMPANION", (context.Root() / "no-companion").string());
     const std::string package = std::string("PK\x03\x04", 4) + std::string(200000, 'p');
     const auto packageFile = context.Root() / "package.zip";
     std::ofstream(packageFile, std::ios::binary) << package;
@@ -229,7 +231,6 @@ TEST_F(RemoteCommandsTest, AnAppUpdateIsDoneOnlyWhenTheOfferedPackageArrivesVeri
     Send(++messageId, 2);
     ASSERT_TRUE(PumpUntil([&] { return Acknowledgements(messageId).size() >= 2; }));
     EXPECT_EQ(Acknowledgements(messageId), (std::vector<std::string>{"2:RECEIVED", "2:NOT_DONE"}));
-    ::unsetenv("LUMORA_COMPANION");
 }
 
 TEST_F(RemoteCommandsTest, ABrokerRestartLosesNoCommandSentAfterTheRecheckAndDuplicatesNone) {
@@ -307,7 +308,7 @@ TEST_F(RemoteCommandsTest, DeletingContentRestartingAndRemovingActOnTheWholeDevi
     const fs::path started = LumUtility::LocalFolder().parent_path() / "companion-starts.txt";
     std::ofstream(companion) << "#!/bin/sh\necho \"$1\" >> '" << started.string() << "'\n";
     fs::permissions(companion, fs::perms::owner_all);
-    ::setenv("LUMORA_COMPANION", companion.c_str(), 1);
+    std::optional<ScopedEnvironmentValue> companionProgram(std::in_place, "LUMORA_COMPANION", companion.string());
     const auto startedGroups = [&started] {
         std::vector<std::string> groups;
         std::ifstream lines(started);
@@ -332,7 +333,7 @@ TEST_F(RemoteCommandsTest, DeletingContentRestartingAndRemovingActOnTheWholeDevi
     EXPECT_EQ(Acknowledgements(302), (std::vector<std::string>{"17:RECEIVED", "17:DONE"}));
     EXPECT_TRUE(PumpUntil([&] { return !startedGroups().empty(); }, 10s));
     EXPECT_EQ(startedGroups(), (std::vector<std::string>{C::GROUP_ACTION_RESTART}));
-    ::unsetenv("LUMORA_COMPANION");
+    companionProgram.reset();
 
     Send(303, 6);
     ASSERT_TRUE(PumpUntil([&] { return host->onboardingNavigations == 1; }));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 #include "UserControls/PPTControl.h"
@@ -11,6 +10,7 @@
 #include "foundation/SettingsHelper.h"
 #include "qt/QtViewFixture.h"
 #include "support/OfficeSamples.h"
+#include "support/ScopedEnvironmentValue.h"
 
 namespace lumora::testing {
 namespace {
@@ -20,11 +20,9 @@ namespace fs = std::filesystem;
 
 class OfficePagesControlTest : public QtViewFixture {
 protected:
-    OfficePagesControlTest() {
-        root->SetBackgroundColor(ArgbColor{255, 0, 0, 0});
-        ::setenv("LUMORA_COMPANION", LUMORA_TEST_COMPANION, 1);
-    }
-    ~OfficePagesControlTest() override { ::unsetenv("LUMORA_COMPANION"); }
+    OfficePagesControlTest() { root->SetBackgroundColor(ArgbColor{255, 0, 0, 0}); }
+
+    ScopedEnvironmentValue companion{"LUMORA_COMPANION", LUMORA_TEST_COMPANION};
 
     template <typename Control>
     std::shared_ptr<Control> Show(RendererClass rendererClass, std::int32_t contentId, MediaContentType kind) {

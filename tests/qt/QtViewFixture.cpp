@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "UserControls/ItemRenderer.h"
 #include "UserControls/RendererRegistration.h"
 #include "download/ContentFiles.h"
 #include "download/EncryptionDecryptionHelper.h"
@@ -21,7 +22,8 @@ constexpr const char* kTestIv = "fedcba9876543210";
 
 }  // namespace
 
-QtViewFixture::QtViewFixture() : context({{"ENCRYPTION_PWD", kTestKey}, {"ENCRYPTION_SALT", kTestIv}}) {
+QtViewFixture::QtViewFixture()
+    : context({{"ENCRYPTION_PWD", kTestKey}, {"ENCRYPTION_SALT", kTestIv}}), renderersBefore_(ItemRenderer::LiveCount()) {
     host.resize(320, 180);
     host.show();
     root = QtContainerView::CreateIn(&host);
@@ -31,6 +33,10 @@ QtViewFixture::QtViewFixture() : context({{"ENCRYPTION_PWD", kTestKey}, {"ENCRYP
 QtViewFixture::~QtViewFixture() {
     root->ClearChildren();
     RunEventsFor(std::chrono::milliseconds{20});
+    // A renderer that a coroutine still holds across a dispatcher delay goes once the delay has run
+    // out: it must not outlive this test's dispatcher and count in the next test.
+    EXPECT_TRUE(WaitUntil([this] { return ItemRenderer::LiveCount() <= renderersBefore_; }, std::chrono::seconds{10}))
+        << ItemRenderer::LiveCount() - renderersBefore_ << " renderers of the test are still alive";
     LogHelper::WaitUntilIdle();
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,6 +67,7 @@ protected:
 
 private:
     std::shared_ptr<std::vector<std::string>> reported_ = std::make_shared<std::vector<std::string>>();
+    std::size_t renderersBefore_;
 };
 
 }  // namespace lumora::testing

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PlayerProcess.h"
 #include "ServedDevice.h"
@@ -28,7 +29,7 @@ constexpr std::int32_t kLayout = 11;
 // The pictures of the layout's main region; the player dies opening the second.
 constexpr std::int32_t kNeighbour = 104;
 constexpr std::int32_t kCrashing = 101;
-constexpr const char* kCrashHook = "LUMORA_TEST_CRASH_OPENING";
+constexpr const char* kCrashHookEntry = "LUMORA_TEST_CRASH_OPENING=";
 
 // Polls the condition for at most the timeout (more on a busy machine, which sleeps longer).
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -62,14 +63,14 @@ protected:
         scheduleEndpoints = std::make_unique<fakecms::ScheduleEndpoints>(server, catalog);
         deviceEndpoints = ServeAlwaysOnDevice(server);
         StoreOnboardedDevice(server.BaseUrl());
-        ::setenv(kCrashHook, std::to_string(kCrashing).c_str(), 1);
     }
-    ~PlayerCrashGuardTest() override {
-        player.reset();
-        ::unsetenv(kCrashHook);
-    }
+    ~PlayerCrashGuardTest() override { player.reset(); }
 
-    void Start() { player = std::make_unique<PlayerProcess>(context.Root(), context.Root() / "player-output.log"); }
+    void Start() {
+        player = std::make_unique<PlayerProcess>(context.Root(), context.Root() / "player-output.log",
+                                                 PlayerProcess::Executable(), PlayerProcess::Companion::None,
+                                                 std::vector<std::string>{kCrashHookEntry + std::to_string(kCrashing)});
+    }
 
     std::string Output() const {
         std::ifstream input(context.Root() / "player-output.log", std::ios::binary);

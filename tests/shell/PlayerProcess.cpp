@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The test's environment with the player's own variables replaced; the extra ones win over the defaults.
+// An empty LUMORA_COMPANION has the player use the companion beside it.
 std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::Companion companion,
                                            const std::vector<std::string>& extra) {
     std::vector<std::string> own = extra;
@@ -35,21 +36,25 @@ std::vector<std::string> PlayerEnvironment(const fs::path& home, PlayerProcess::
     add("QT_QPA_PLATFORM=offscreen");
     add("LUMORA_HOME=" + home.string());
     add("XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string());
-    if (companion == PlayerProcess::Companion::None) add("LUMORA_COMPANION=" + (home / "no-companion").string());
+    add("LUMORA_COMPANION=" +
+        (companion == PlayerProcess::Companion::None ? (home / "no-companion").string() : std::string()));
+    return EnvironmentWith(own);
+}
+
+}  // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& replacements) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('=') + 1);
-        const bool replaced =
-            name == "LUMORA_COMPANION=" ||
-            std::ranges::any_of(own, [&name](const std::string& setting) { return setting.starts_with(name); });
+        const bool replaced = std::ranges::any_of(
+            replacements, [&name](const std::string& setting) { return setting.starts_with(name); });
         if (!replaced) environment.push_back(variable);
     }
-    environment.insert(environment.end(), own.begin(), own.end());
+    environment.insert(environment.end(), replacements.begin(), replacements.end());
     return environment;
 }
-
-}  // namespace
 
 std::string OutputTail(const fs::path& output) {
     std::ifstream input(output, std::ios::binary);

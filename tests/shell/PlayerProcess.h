@@ -16,6 +16,10 @@ namespace lumora::testing {
 // The last few thousand characters of a player's output file, for a failure message.
 std::string OutputTail(const std::filesystem::path& output);
 
+// This process's environment ("NAME=value" entries) with the given entries replacing those of the same
+// names or added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& replacements);
+
 // The player executable beside the test binary, started as a child process on a data folder: offscreen,
 // without a companion (unless told to use the one beside the executable), its output appended to a file,
 // with the extra variables ("NAME=value") set, which replace the defaults of the same names. Killed

@@ -14,21 +14,24 @@
 #include "PlayerProcess.h"
 #include "support/TempFolder.h"
 
-extern char** environ;
-
 namespace lumora::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Runs a program with the test's environment and waits for its exit code (-1 when it did not start).
-int RunProgram(std::vector<std::string> arguments) {
+// Runs a program with the test's environment and the given variables, and waits for its exit code (-1
+// when it did not start).
+int RunProgram(std::vector<std::string> arguments, const std::vector<std::string>& variables = {}) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = EnvironmentWith(variables);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -81,25 +84,26 @@ TEST(ProtocolActivationTest, TheInstalledPlayerServesItsSchemesThroughTheDesktop
         << "[Default Applications]\nx-scheme-handler/lum=lumora.desktop\nx-scheme-handler/lumoraclose=lumora.desktop\n";
     const fs::path home = root.Path() / "home";
     fs::create_directories(home);
-    ::setenv("XDG_DATA_HOME", (prefix / "share").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root.Path() / "config").c_str(), 1);
+    const std::vector<std::string> desktop{"XDG_DATA_HOME=" + (prefix / "share").string(),
+                                           "XDG_CONFIG_HOME=" + (root.Path() / "config").string()};
 
-    PlayerProcess player(home, root.Path() / "player.log", prefix / "bin" / "lumora");
+    PlayerProcess player(home, root.Path() / "player.log", prefix / "bin" / "lumora", PlayerProcess::Companion::None,
+                         desktop);
     ASSERT_TRUE(WaitFor([&] { return HasSocket(PlayerProcess::RuntimeFolder(home)); }));
 
     // What the desktop starts for the URIs: the installed executable, with the player's own folders.
-    ::setenv("LUMORA_HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", PlayerProcess::RuntimeFolder(home).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<std::string> opener = desktop;
+    opener.insert(opener.end(), {"LUMORA_HOME=" + home.string(),
+                                 "XDG_RUNTIME_DIR=" + PlayerProcess::RuntimeFolder(home).string(),
+                                 "QT_QPA_PLATFORM=offscreen"});
     // Once its start-up has shown the first page (which asks the server for the time): a hand-over
     // during the start-up is undone by it.
     ASSERT_TRUE(WaitFor([&] { return Text(root.Path() / "player.log").find("Server time offset") != std::string::npos; }));
-    EXPECT_EQ(RunProgram({"gio", "open", "lum://pause?tpappid=3"}), 0);
+    EXPECT_EQ(RunProgram({"gio", "open", "lum://pause?tpappid=3"}, opener), 0);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(home / "LocalState" / "tpa.txt"); }));
-    EXPECT_EQ(RunProgram({"gio", "open", "lumoraclose://"}), 0);
+    EXPECT_EQ(RunProgram({"gio", "open", "lumoraclose://"}, opener), 0);
     EXPECT_TRUE(WaitFor([&] { return player.HasExited(); }));
     EXPECT_EQ(player.ExitCode(), 0) << Text(root.Path() / "player.log");
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "LUMORA_HOME", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include "download/DownloadingHelper.h"
 #include "foundation/LogHelper.h"
 #include "player/LayoutHelper.h"
 #include "player/qt/QtTransitionRunner.h"
@@ -19,6 +20,13 @@ InProcessPlayerTest::InProcessPlayerTest() {
 }
 
 InProcessPlayerTest::~InProcessPlayerTest() {
+    // The marks of a running and of a cancelled download batch are the process's: a batch that outlived
+    // its test would keep every later test's batches from starting, and a cancel left standing would stop
+    // its downloads.
+    if (DownloadingHelper::IsDownloadingInProgress) DownloadingHelper::CancelDownload();
+    EXPECT_TRUE(WaitUntil([] { return !DownloadingHelper::IsDownloadingInProgress; }, std::chrono::seconds{30}))
+        << "the download batch did not end";
+    DownloadingHelper::IsCancelDownloadRequested = false;
     player.reset();
     RunEventsFor(std::chrono::milliseconds{200});
     LayoutHelper::ClearLayoutContents();

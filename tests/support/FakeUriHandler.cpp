@@ -1,32 +1,14 @@
 #include "support/FakeUriHandler.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 namespace lumora::testing {
 
-namespace {
-
-std::optional<std::string> Environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-
-void Restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-        ::setenv(name, value->c_str(), 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
-}  // namespace
-
 FakeUriHandler::FakeUriHandler(const std::string& scheme)
-    : previousDataHome_(Environment("XDG_DATA_HOME")), previousConfigHome_(Environment("XDG_CONFIG_HOME")) {
+    : dataHome_("XDG_DATA_HOME", (folder_.Path() / "data").string()),
+      configHome_("XDG_CONFIG_HOME", (folder_.Path() / "config").string()) {
     const auto& root = folder_.Path();
     std::filesystem::create_directories(root / "data" / "applications");
     std::filesystem::create_directories(root / "config");
@@ -38,13 +20,6 @@ FakeUriHandler::FakeUriHandler(const std::string& scheme)
         << " %u\nMimeType=x-scheme-handler/" << scheme << ";\n";
     std::ofstream(root / "config" / "mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/" << scheme << "=lumora-fake-tpa.desktop\n";
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-}
-
-FakeUriHandler::~FakeUriHandler() {
-    Restore("XDG_DATA_HOME", previousDataHome_);
-    Restore("XDG_CONFIG_HOME", previousConfigHome_);
 }
 
 std::vector<std::string> FakeUriHandler::Uris() const {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 
 namespace lumora::testing {
@@ -14,7 +14,6 @@ namespace lumora::testing {
 class FakeUriHandler {
 public:
     explicit FakeUriHandler(const std::string& scheme);
-    ~FakeUriHandler();
     FakeUriHandler(const FakeUriHandler&) = delete;
     FakeUriHandler& operator=(const FakeUriHandler&) = delete;
 
@@ -24,8 +23,8 @@ public:
 
 private:
     TempFolder folder_;
-    std::optional<std::string> previousDataHome_;
-    std::optional<std::string> previousConfigHome_;
+    ScopedEnvironmentValue dataHome_;
+    ScopedEnvironmentValue configHome_;
 };
 
 }  // namespace lumora::testing

@@ -1,7 +1,6 @@
 #include "support/TestAppContext.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "foundation/LogHelper.h"
 #include "foundation/LumUtilityStorage.h"
@@ -25,12 +24,10 @@ void TestAppContext::Install(std::map<std::string, std::string> configuration) {
     context_ = std::make_shared<platform::AppContext>(platform::AppPaths::UnderRoot(root_.Path()),
                                                       platform::Configuration(std::move(configuration)));
     platform::AppContext::Install(context_);
-    // Processes the test starts (the companion) use the same folders.
-    if (const char* home = std::getenv("LUMORA_HOME")) previousHome_ = home;
-    ::setenv("LUMORA_HOME", root_.Path().c_str(), 1);
+    // Processes the test starts (the companion) use the same folders
+    home_.emplace("LUMORA_HOME", root_.Path().string());
     // and leave the user's own configuration (the companion's task-schedule units) alone.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME")) previousConfigHome_ = config;
-    ::setenv("XDG_CONFIG_HOME", (root_.Path() / "config").c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", (root_.Path() / "config").string());
     // Unpacking does not depend on how full the test machine's disk is.
     LumUtility::SetVolumeSpaceSource([] { return LumUtility::VolumeSpace{kRoomyVolume / 2, kRoomyVolume}; });
 }
@@ -39,21 +36,6 @@ TestAppContext::~TestAppContext() {
     LogHelper::WaitUntilIdle();
     LumUtility::SetVolumeSpaceSource({});
     platform::AppContext::Install(nullptr);
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && root_.Path() / "config" == config) {
-        if (previousConfigHome_) {
-            ::setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
-    }
-    const char* home = std::getenv("LUMORA_HOME");
-    if (home == nullptr || root_.Path() != home) return;
-    if (previousHome_) {
-        ::setenv("LUMORA_HOME", previousHome_->c_str(), 1);
-    } else {
-        ::unsetenv("LUMORA_HOME");
-    }
 }
 
 }  // namespace lumora::testing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/AppContext.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 
 namespace lumora::testing {
@@ -30,8 +31,8 @@ private:
 
     TempFolder root_;
     std::shared_ptr<platform::AppContext> context_;
-    std::optional<std::string> previousHome_;
-    std::optional<std::string> previousConfigHome_;
+    std::optional<ScopedEnvironmentValue> home_;
+    std::optional<ScopedEnvironmentValue> configHome_;
 };
 
 }  // namespace lumora::testing

@@ -40,7 +40,7 @@ PlayerWindowTest::~PlayerWindowTest() {
     LayoutHelper::ClearLayoutContents();
     LayoutHelper::Install(PlaybackViews{});
     context.reset();
-    ::unsetenv("LUMORA_ASSETS");
+    assetsFolder.reset();
     LogHelper::WaitUntilIdle();
     LogHelper::InstallSink(nullptr);
 }
@@ -48,7 +48,7 @@ PlayerWindowTest::~PlayerWindowTest() {
 void PlayerWindowTest::UseFreshDevice(const std::string& baseUrl, std::map<std::string, std::string> configuration) {
     fs::copy(platform::AppPaths::FindAssetsFolder(), assets.Path(), fs::copy_options::recursive);
     std::ofstream(assets.Path() / "Info.txt") << R"({"baseURL": ")" << baseUrl << R"("})";
-    ::setenv("LUMORA_ASSETS", assets.Path().c_str(), 1);
+    assetsFolder.emplace("LUMORA_ASSETS", assets.Path().string());
     context = std::make_unique<TestAppContext>(std::move(configuration));
 }
 

@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/qt/QtDispatcher.h"
 #include "player/qt/AppFrame.h"
 #include "player/qt/QtRendererFactory.h"
 #include "support/CapturingLogSink.h"
+#include "support/ScopedEnvironmentValue.h"
 #include "support/TempFolder.h"
 #include "support/TestAppContext.h"
 #include "support/TestApplication.h"
@@ -49,6 +51,7 @@ protected:
     platform::ScopedCurrentDispatcher currentDispatcher{dispatcher};
     std::shared_ptr<CapturingLogSink> logs = std::make_shared<CapturingLogSink>();
     TempFolder assets;
+    std::optional<ScopedEnvironmentValue> assetsFolder;
     TempFolder mounts;
     std::unique_ptr<TestAppContext> context;
     std::shared_ptr<QtRendererFactory> factory = std::make_shared<QtRendererFactory>();
