@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
     using namespace lumora;
     if (const auto status = benchmark::RunFullScreenVideoPlayerIfAsked(argc, argv)) return *status;
     const int seconds = SecondsFrom(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Offscreen unless a platform is chosen (the test environment gives the name an empty value).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     platform::QtDispatcher dispatcher;
     platform::ScopedCurrentDispatcher currentDispatcher(dispatcher);
