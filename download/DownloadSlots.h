@@ -17,7 +17,7 @@ public:
     auto FreeSlot() { return Waiter{*this, &DownloadSlots::HasFreeSlot}; }
     auto AllDone() { return Waiter{*this, &DownloadSlots::IsIdle}; }
 
-    // Holds a slot while the download runs.
+    // Holds a slot while the download runs; its failure frees the slot and is passed on.
     platform::Task<void> Run(platform::Task<void> download);
 
 private:
