@@ -115,6 +115,9 @@ DownloadTest::DownloadTest()
 DownloadTest::~DownloadTest() {
     DownloadingHelper::DownloadIntermediateProgressStop();
     dispatcher.RunUntilIdle();
+    // The cancel mark is the process's and only a batch start clears it: one left standing would cut the
+    // single attempts of the tests after this one.
+    DownloadingHelper::IsCancelDownloadRequested = false;
     LogHelper::WaitUntilIdle();
     LogHelper::InstallSink(nullptr);
     UiServices::Install(nullptr);

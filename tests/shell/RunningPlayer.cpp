@@ -20,15 +20,26 @@ InProcessPlayerTest::InProcessPlayerTest() {
 }
 
 InProcessPlayerTest::~InProcessPlayerTest() {
-    // The marks of a running and of a cancelled download batch are the process's: a batch that outlived
-    // its test would keep every later test's batches from starting, and a cancel left standing would stop
-    // its downloads.
-    if (DownloadingHelper::IsDownloadingInProgress) DownloadingHelper::CancelDownload();
-    EXPECT_TRUE(WaitUntil([] { return !DownloadingHelper::IsDownloadingInProgress; }, std::chrono::seconds{30}))
+    // The player goes first: it answers a cancelled batch with a resync, whose batch would start after the
+    // cancel.
+    player.reset();
+    // The marks of a running and of a cancelled download batch are the process's, and a batch resumes only
+    // on this test's dispatcher: one that outlived its test would keep every later test's batches from
+    // starting, and a cancel left standing would stop its downloads. A batch still running, or started by
+    // the player's last coroutines, is cancelled until none has run for a moment.
+    QElapsedTimer quiet;
+    quiet.start();
+    EXPECT_TRUE(WaitUntil(
+        [&quiet] {
+            if (DownloadingHelper::IsDownloadingInProgress) {
+                DownloadingHelper::CancelDownload();
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 200;
+        },
+        std::chrono::seconds{30}))
         << "the download batch did not end";
     DownloadingHelper::IsCancelDownloadRequested = false;
-    player.reset();
-    RunEventsFor(std::chrono::milliseconds{200});
     LayoutHelper::ClearLayoutContents();
     LayoutHelper::Install(PlaybackViews{});
     LogHelper::WaitUntilIdle();
