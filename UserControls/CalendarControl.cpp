@@ -40,6 +40,7 @@ public:
     MonthView() { setObjectName("grd_content"); }
 
     void SetToday(year_month_day today) {
+        if (today == today_) return;
         today_ = today;
         update();
     }
